@@ -3,17 +3,47 @@
 
 #include "SocketIo.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace {
 std::string lastError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// Connects fd without blocking past the deadline; the socket is blocking again afterwards.
+Status connectBefore(int fd, const sockaddr* address, socklen_t length,
+                     std::chrono::steady_clock::time_point deadline) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    if (::connect(fd, address, length) != 0) {
+        if (errno != EINPROGRESS) return Status::error(lastError("connect"));
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return Status::error("connect: timed out");
+            pollfd p{fd, POLLOUT, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) return Status::error(lastError("poll"));
+            if (ready == 0) continue;  // the deadline check above ends it
+            int error = 0;
+            socklen_t size = sizeof error;
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+            if (error != 0) return Status::error(std::string("connect: ") + std::strerror(error));
+            break;
+        }
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    return Status::ok();
+}
 }  // namespace
 
 TcpClient::Connection::~Connection() { ::close(m_fd); }
@@ -46,6 +76,7 @@ Status TcpClient::connect() {
     const std::string service = std::to_string(port);
     if (const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0)
         return Status::error(host + ": " + ::gai_strerror(rc));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connectTimeoutMs);
     std::string why = "no address";
     int fd = -1;
     for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
@@ -54,8 +85,8 @@ Status TcpClient::connect() {
             why = lastError("socket");
             continue;
         }
-        if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
-            why = lastError("connect");
+        if (const Status connected = connectBefore(fd, a->ai_addr, a->ai_addrlen, deadline); !connected.isOk()) {
+            why = connected.message();
             ::close(fd);
             fd = -1;
         }

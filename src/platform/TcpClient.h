@@ -44,8 +44,12 @@ public:
 
     std::string host = "127.0.0.1";
     int port = 7709;
+    // How long connect() waits for a host that does not answer (one that drops packets
+    // would otherwise hold the caller for the system's own two minutes).
+    int connectTimeoutMs = 5000;
 
-    // Blocking connect to host:port with the system's own time-out.
+    // Connects to host:port, trying each address in turn within connectTimeoutMs in all;
+    // an error when none answers in time.
     Status connect();
     bool connected() const { return m_connection && m_connection->isOpen(); }
     std::shared_ptr<Connection> connection() const { return m_connection; }

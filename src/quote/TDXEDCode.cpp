@@ -73,6 +73,32 @@ void bookDirectoryBatch(std::span<const std::uint8_t> records, std::size_t n, st
 
 }  // namespace
 
+bool IsKnownCommand(std::uint32_t command) {
+    switch (command) {
+        case CMD_INITMARKET:
+        case CMD_MINS:
+        case CMD_DAYS:
+        case CMD_PKDAT:
+        case CMD_DEALS:
+            return true;
+        default:
+            return false;
+    }
+}
+
+FrameRead ReadReplyFrame(const ReadExactlyFn& read, std::uint8_t (&header)[kReplyHeaderSize],
+                         std::span<std::uint8_t> body, std::size_t& length) {
+    length = 0;
+    if (!read(header, kReplyHeaderSize)) return FrameRead::Ended;
+    std::uint32_t magic = 0;
+    std::memcpy(&magic, header, 4);
+    if (magic != kReplyMagic) return FrameRead::WrongMagic;
+    const std::size_t size = u16At(header, 12);
+    if (size > body.size() || !read(body.data(), size)) return FrameRead::Ended;
+    length = size;
+    return FrameRead::Complete;
+}
+
 Frame Frame_INITMARKET(std::uint32_t market, std::uint32_t start) {
     return FrameWriter({0x09, 0x18, 0x6D, 0x00, 0x01}, 6).u16(CMD_INITMARKET).u16(market).u16(start).take();
 }

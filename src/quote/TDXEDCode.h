@@ -51,6 +51,19 @@ static_assert(sizeof(TCallBackStockInfo) == 16);
 
 using Frame = std::vector<std::uint8_t>;
 
+// True for the five commands the client sends.
+bool IsKnownCommand(std::uint32_t command);
+
+// Framing, apart from decoding: a reply frame is the 16-byte header, then exactly as many
+// body bytes as the 16-bit length at header offset 12 says (0 to 65,535).
+enum class FrameRead { Complete, Ended, WrongMagic };
+// Fills exactly `size` bytes, or fails (the stream ended, the connection went).
+using ReadExactlyFn = std::function<bool(std::uint8_t* to, std::size_t size)>;
+// Reads the next frame: its header, then its body into `body` (at least 65,535 bytes),
+// `length` being the body's length. A wrong magic number reads no body.
+FrameRead ReadReplyFrame(const ReadExactlyFn& read, std::uint8_t (&header)[kReplyHeaderSize],
+                         std::span<std::uint8_t> body, std::size_t& length);
+
 Frame Frame_INITMARKET(std::uint32_t market, std::uint32_t start);
 Frame Frame_MINS(std::string_view code, std::uint32_t market, std::uint32_t day);
 Frame Frame_DAYS(std::string_view code, std::uint32_t market, std::uint32_t start, std::uint32_t count);

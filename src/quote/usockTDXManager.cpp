@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "usockTDXManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -17,6 +18,8 @@ TTDXManager::TTDXManager() {
     IdTCPClient.onDisconnected = [this] {
         if (OnDisConnected) OnDisConnected();
     };
+    m_replyWatch.setSingleShot(true);
+    QObject::connect(&m_replyWatch, &QTimer::timeout, [this] { replyTimedOut(); });
 }
 
 TTDXManager::~TTDXManager() {
@@ -38,9 +41,10 @@ bool TTDXManager::Connect() {
         IdTCPClient.disconnect();
         if (IdTCPClient.connected()) return true;
     }
-    m_busy = false;
+    setBusy(false);
     IdTCPClient.host = Host;
     IdTCPClient.port = Port;
+    IdTCPClient.connectTimeoutMs = connectTimeoutMs;
     if (!IdTCPClient.connect().isOk()) return false;
     reapThreads();
     auto connection = IdTCPClient.connection();
@@ -51,7 +55,19 @@ bool TTDXManager::Connect() {
 
 void TTDXManager::Disconnect() {
     IdTCPClient.disconnect();
-    m_busy = false;
+    setBusy(false);
+}
+
+void TTDXManager::setBusy(bool busy) {
+    m_busy = busy;
+    if (busy) m_replyWatch.start(replyTimeoutMs);
+    else m_replyWatch.stop();
+}
+
+void TTDXManager::replyTimedOut() {
+    if (!m_busy) return;
+    setBusy(false);
+    IdTCPClient.disconnect();  // wakes the receive thread; OnDisConnected follows
 }
 
 void TTDXManager::reapThreads() {
@@ -71,13 +87,12 @@ void TTDXManager::receiveLoop(std::shared_ptr<TcpClient::Connection> connection,
                               std::shared_ptr<std::atomic<bool>> finished) {
     std::uint8_t header[kReplyHeaderSize];
     std::vector<std::uint8_t> data(kBodyCapacity);
+    const ReadExactlyFn read = [&](std::uint8_t* to, std::size_t size) {
+        return connection->readExactly(to, size).isOk();
+    };
     while (connection->isOpen()) {
-        if (!connection->readExactly(header, sizeof header).isOk()) break;
-        std::uint32_t magic = 0;
-        std::memcpy(&magic, header, 4);
-        if (magic != kReplyMagic) break;
-        const std::size_t length = header[12] | (header[13] << 8);
-        if (!connection->readExactly(data.data(), length).isOk()) break;
+        std::size_t length = 0;
+        if (ReadReplyFrame(read, header, data, length) != FrameRead::Complete) break;
         const bool handed = m_handover.runAndWait([&] {
             // A frame of a connection closed meanwhile is not an answer to CurMSG.
             if (IdTCPClient.connection() == connection) HandleInput(header, data.data(), length);
@@ -96,9 +111,13 @@ void TTDXManager::connectionLost(const std::shared_ptr<TcpClient::Connection>& c
 }
 
 void TTDXManager::HandleInput(const std::uint8_t* header, const std::uint8_t* body, std::size_t length) {
+    m_replyWatch.stop();  // the reply is complete
+    length = std::min(length, kBodyCapacity);
     std::memcpy(m_frame.RecvBuf, header, kReplyHeaderSize);
     std::memcpy(m_frame.RecvBuf + kReplyHeaderSize, body, length);
-    m_frame.RecvLen = static_cast<std::int16_t>(length + kReplyHeaderSize);
+    // Wraps for bodies of 65,520 bytes or more: nothing here reads the length back from it.
+    m_frame.RecvLen = static_cast<std::int16_t>(static_cast<std::uint16_t>(length + kReplyHeaderSize));
+    m_frameLength = kReplyHeaderSize + length;
     try {
         DoReadData();
     } catch (...) {
@@ -106,24 +125,32 @@ void TTDXManager::HandleInput(const std::uint8_t* header, const std::uint8_t* bo
     }
 }
 
+void TTDXManager::SetRequestInFlight(const TTDX_MSG& msg) {
+    m_curMsg = msg;
+    setBusy(true);
+}
+
 void TTDXManager::DoReadData() {
-    if (OnReadData) OnReadData(reinterpret_cast<const std::uint8_t*>(&m_frame));
+    try {
+        if (OnReadData) OnReadData(reinterpret_cast<const std::uint8_t*>(&m_frame));
+    } catch (...) {
+        setBusy(false);  // the frame goes undecoded, and the next request may go out
+        throw;
+    }
+    // UnPacket clears Busy on its every way out; afterwards a handler may send again.
     const int result = UnPacket();
     if (OnAfterReadData) OnAfterReadData(result);
 }
 
 int TTDXManager::UnPacket() {
     struct ClearBusy {
-        std::atomic<bool>& busy;
-        ~ClearBusy() { busy = false; }
-    } clearBusy{m_busy};
-    const std::size_t length = static_cast<std::uint16_t>(m_frame.RecvLen) >= kReplyHeaderSize
-                                   ? kReplyHeaderSize + (m_frame.RecvBuf[12] | (m_frame.RecvBuf[13] << 8))
-                                   : kReplyHeaderSize;
+        TTDXManager& client;
+        ~ClearBusy() { client.setBusy(false); }
+    } clearBusy{*this};
     ReplyContext context{TDXDirectories(), StockCount, *this,
                          [this](const TTDX_MSG& m) { AddMsg(m.MsgType, m.Code, m.Market, m.Start, m.Count); },
                          m_body};
-    return DecodeReply({m_frame.RecvBuf, length}, m_curMsg, context);
+    return DecodeReply({m_frame.RecvBuf, m_frameLength}, m_curMsg, context);
 }
 
 void TTDXManager::Run() {
@@ -133,8 +160,7 @@ void TTDXManager::Run() {
     TTDX_MSG msg;
     if (!PopMsg(msg)) return;
     marker = 2;
-    m_busy = true;
-    m_curMsg = msg;
+    SetRequestInFlight(msg);
     marker = static_cast<int>(msg.MsgType);
     Status sent = Status::ok();
     switch (msg.MsgType) {
@@ -147,7 +173,7 @@ void TTDXManager::Run() {
             Send_PK(msg.Code);
             marker = 4;
             break;
-        default: break;
+        default: setBusy(false); break;  // never queued: AddMsg refuses other commands
     }
     if (!sent.isOk()) showMessageBox({"TTDXManager.Run", std::to_string(marker) + " ->" + sent.message()});
 }
@@ -185,12 +211,15 @@ void TTDXManager::Request_DEALS(const std::string& code, std::uint32_t market, s
 
 void TTDXManager::Request_PKDAT(const std::string& codes) { AddMsg(CMD_PKDAT, codes, 0, 0, 0); }
 
-void TTDXManager::AddMsg(std::uint32_t command, const std::string& code, std::uint32_t market, std::uint32_t start,
+bool TTDXManager::AddMsg(std::uint32_t command, const std::string& code, std::uint32_t market, std::uint32_t start,
                          std::uint32_t count) {
+    if (!IsKnownCommand(command)) return false;
     TTDX_MSG msg{command, code, market, start, count};
     std::lock_guard lock(MsgLock);
-    std::erase(m_queue, msg);
-    m_queue.push_back(std::move(msg));
+    // A request asked for again keeps its place: moving it to the tail would let the
+    // requests queued every second before it starve it behind a slow server.
+    if (std::find(m_queue.begin(), m_queue.end(), msg) == m_queue.end()) m_queue.push_back(std::move(msg));
+    return true;
 }
 
 bool TTDXManager::PopMsg(TTDX_MSG& msg) {
@@ -204,6 +233,11 @@ bool TTDXManager::PopMsg(TTDX_MSG& msg) {
 void TTDXManager::ClearMsgs() {
     std::lock_guard lock(MsgLock);
     m_queue.clear();
+}
+
+std::size_t TTDXManager::RemoveMsgs(std::uint32_t command) {
+    std::lock_guard lock(MsgLock);
+    return std::erase_if(m_queue, [command](const TTDX_MSG& m) { return m.MsgType == command; });
 }
 
 std::vector<TTDX_MSG> TTDXManager::PendingMsgs() const {

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <QTimer>
+
 #include "GuiThread.h"
 #include "TDXEDCode.h"
 #include "TcpClient.h"
@@ -25,6 +27,10 @@ extern std::mutex MsgLock;
 // Create, use and destroy it on the GUI thread, under a running Qt event loop. The
 // destructor closes the connection and waits for the receive threads; it raises no
 // events. OnDisConnected always runs on the GUI thread.
+//
+// A reply not complete replyTimeoutMs after its request was written counts as a lost
+// connection: the client closes it, as for a wrong magic number, and OnDisConnected
+// follows (the host reconnects from there); the lost request is not repeated.
 class TTDXManager : public TDXDecodeEvents {
 public:
     TTDXManager();
@@ -34,8 +40,11 @@ public:
 
     std::string Host = "127.0.0.1";
     int Port = 7709;
+    int connectTimeoutMs = 5000;
+    int replyTimeoutMs = 10000;
 
-    // Opens the connection and starts its receive thread; true when connected already.
+    // Opens the connection and starts its receive thread; true when connected already,
+    // false when the server refuses or does not answer within connectTimeoutMs.
     bool Connect();
     void Disconnect();
     // Sends the next queued request when connected and no reply is outstanding.
@@ -48,11 +57,14 @@ public:
     void Request_DEALS(const std::string& code, std::uint32_t market, std::uint32_t start, std::uint32_t count);
     void Request_PKDAT(const std::string& codes);
 
-    // Drops every pending request equal to the new one, then appends it.
-    void AddMsg(std::uint32_t command, const std::string& code, std::uint32_t market, std::uint32_t start,
+    // Appends the request unless an equal one is still pending, which keeps its place;
+    // false (nothing queued) for a command the client cannot send.
+    bool AddMsg(std::uint32_t command, const std::string& code, std::uint32_t market, std::uint32_t start,
                 std::uint32_t count);
     bool PopMsg(TTDX_MSG& msg);
     void ClearMsgs();
+    // Drops the pending requests of one command; returns how many.
+    std::size_t RemoveMsgs(std::uint32_t command);
     std::vector<TTDX_MSG> PendingMsgs() const;
 
     bool Busy() const { return m_busy.load(); }
@@ -60,7 +72,11 @@ public:
     std::uint32_t StockCount[2] = {0, 0};
 
     // The receive thread's hand-over: the frame's header and body, on the GUI thread.
+    // Clears Busy on every way out.
     void HandleInput(const std::uint8_t* header, const std::uint8_t* body, std::size_t length);
+    // What Run does before it writes a request, without the socket: the next frame handed
+    // over answers msg. For the framing fuzzer and tests.
+    void SetRequestInFlight(const TTDX_MSG& msg);
 
     std::function<void()> OnConnected;
     std::function<void()> OnDisConnected;
@@ -84,6 +100,8 @@ private:
     void receiveLoop(std::shared_ptr<TcpClient::Connection> connection, std::shared_ptr<std::atomic<bool>> finished);
     void connectionLost(const std::shared_ptr<TcpClient::Connection>& connection);
     void reapThreads();
+    void setBusy(bool busy);
+    void replyTimedOut();
 
     TcpClient IdTCPClient;
 #pragma pack(push, 1)
@@ -92,8 +110,10 @@ private:
         std::uint8_t RecvBuf[kReplyHeaderSize + kBodyCapacity] = {};
     } m_frame;
 #pragma pack(pop)
+    std::size_t m_frameLength = kReplyHeaderSize;  // header and body of the frame in RecvBuf
     std::vector<std::uint8_t> m_body = std::vector<std::uint8_t>(kBodyCapacity);
     std::atomic<bool> m_busy{false};
+    QTimer m_replyWatch;  // runs while a written request waits for its reply
     TTDX_MSG m_curMsg;
     std::deque<TTDX_MSG> m_queue;
     std::vector<ReceiveThread> m_threads;

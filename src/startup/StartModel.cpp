@@ -61,14 +61,16 @@ bool TfrmStartModel::btnLoginClick(MainModel& model, TTDXManager& client) {
 bool LoginStep03(MainModel& model, TTDXManager& client, int timeoutMs) {
     model.start.pnl_1 = "正在连接服务器...";
     model.MarketInitCounter = 0;
+    // The wait counts from here: a server that does not answer the connect uses up part
+    // of it, so the user hears of the time-out after the same ten seconds.
+    QElapsedTimer timer;
+    timer.start();
     client.Disconnect();
     model.processMessages();
     client.Connect();  // a refused connection shows as the time-out below
     model.processMessages();
     client.Request_INITMARKET(0);
     client.Request_INITMARKET(1);
-    QElapsedTimer timer;
-    timer.start();
     while (model.MarketInitCounter != 2) {
         if (timer.elapsed() >= timeoutMs) {
             model.start.pnl_1 = "连接超时!!!...";

@@ -2,8 +2,12 @@
 // The quote client against a real TCP peer on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <QElapsedTimer>
 
+#include <memory>
+#include <stdexcept>
+
+#include "../support/BlackHole.h"
 #include "../support/ReplyFrames.h"
 #include "../support/ScriptedServer.h"
 #include "MessageBox.h"
@@ -53,7 +57,7 @@ TEST_F(QuoteClient, FramesGoOutOneAtATimeAsQueued) {
     c->Request_DEALS("000630", 0, 4000, 6000);
     c->Request_DEALS("000630", 0, 2000, 4000);
     c->Request_PKDAT("600030SH,000630sz");
-    c->Request_DEALS("000630", 0, 4000, 6000);  // merged: moves to the end
+    c->Request_DEALS("000630", 0, 4000, 6000);  // still pending: keeps its place, once
     ASSERT_TRUE(c->Connect());
     EXPECT_TRUE(c->Connect());  // already connected: nothing new
 
@@ -65,9 +69,9 @@ TEST_F(QuoteClient, FramesGoOutOneAtATimeAsQueued) {
 
     const auto got = server.requests();
     ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[0], Frame_DEALS("000630", 0, 2000, 4000));
-    EXPECT_EQ(got[1], Frame_PK("600030SH,000630sz", TDXDirectories()));
-    EXPECT_EQ(got[2], Frame_DEALS("000630", 0, 4000, 6000));
+    EXPECT_EQ(got[0], Frame_DEALS("000630", 0, 4000, 6000));
+    EXPECT_EQ(got[1], Frame_DEALS("000630", 0, 2000, 4000));
+    EXPECT_EQ(got[2], Frame_PK("600030SH,000630sz", TDXDirectories()));
     EXPECT_EQ(server.connections(), 1);
     EXPECT_TRUE(messages.empty());
 }
@@ -185,4 +189,108 @@ TEST_F(QuoteClient, ConnectFailureIsSilent) {
     EXPECT_FALSE(c.Connect());
     c.Run();  // not connected: nothing happens
     EXPECT_TRUE(messages.empty());
+}
+
+TEST(RequestQueue, ARequestAskedForAgainKeepsItsPlaceAndUnknownCommandsAreRefused) {
+    // Every second the polling loop asks for the same requests again; with a slow server
+    // those at the tail must not be pushed back behind the head for ever.
+    TTDXManager c;
+    for (const char* code : {"000001SZ", "600030SH", "000630SZ"}) EXPECT_TRUE(c.AddMsg(CMD_PKDAT, code, 0, 0, 0));
+    TTDX_MSG first;
+    ASSERT_TRUE(c.PopMsg(first));
+    EXPECT_EQ(first.Code, "000001SZ");
+    for (const char* code : {"000001SZ", "600030SH", "000630SZ"}) c.AddMsg(CMD_PKDAT, code, 0, 0, 0);
+    std::vector<std::string> order;
+    for (const TTDX_MSG& m : c.PendingMsgs()) order.push_back(m.Code);
+    EXPECT_EQ(order, (std::vector<std::string>{"600030SH", "000630SZ", "000001SZ"}));
+
+    EXPECT_TRUE(c.AddMsg(CMD_DEALS, "000630", 0, 2000, 4000));  // differs in Start only: both stay
+    EXPECT_TRUE(c.AddMsg(CMD_DEALS, "000630", 0, 0, 2000));
+    EXPECT_FALSE(c.AddMsg(9999, "000001", 0, 0, 0));  // Run could not send it and would wait for ever
+    EXPECT_EQ(c.PendingMsgs().size(), 5u);
+    EXPECT_EQ(c.RemoveMsgs(CMD_DEALS), 2u);
+    EXPECT_EQ(c.PendingMsgs().size(), 3u);
+}
+
+TEST_F(QuoteClient, ALostReplyClosesTheConnectionAfterTheTimeOut) {
+    std::atomic<int> seen{0};
+    ScriptedServer server([&](ScriptedServer& s, const Bytes&) {
+        if (++seen > 1) s.reply(kEmptyTicks);  // the first request is swallowed
+    });
+    auto c = client(server);
+    c->replyTimeoutMs = 300;
+    c->OnDisConnected = [&] {
+        ++disconnects;
+        c->Connect();  // as the main window reconnects
+    };
+    int decoded = 0;
+    c->OnDecodePacket_DEALS = [&](TCallBackStockInfo&, std::span<const TTDX_DEALInfo>, int, int) { ++decoded; };
+    ASSERT_TRUE(c->Connect());
+    c->Request_DEALS("000001", 0, 0, 2000);
+    c->Request_DEALS("000002", 0, 0, 2000);
+    QElapsedTimer waited;
+    waited.start();
+    ASSERT_TRUE(pumpUntil([&] {
+        c->Run();
+        return decoded == 1;
+    }, 5000));
+    EXPECT_GE(waited.elapsed(), 300);
+    EXPECT_EQ(disconnects, 1);
+    EXPECT_EQ(server.connections(), 2);
+    const auto got = server.requests();
+    ASSERT_EQ(got.size(), 2u) << "the lost request is not repeated";
+    EXPECT_EQ(got[1], Frame_DEALS("000002", 0, 0, 2000));
+    EXPECT_FALSE(c->Busy());
+}
+
+TEST_F(QuoteClient, AHostThatDropsPacketsFailsTheConnectInTime) {
+    BlackHole hole;
+    TTDXManager c;
+    c.Port = hole.port();
+    c.connectTimeoutMs = 300;
+    QElapsedTimer took;
+    took.start();
+    EXPECT_FALSE(c.Connect());
+    EXPECT_GE(took.elapsed(), 250);
+    EXPECT_LT(took.elapsed(), 3000);
+    EXPECT_FALSE(c.Connected());
+}
+
+TEST_F(QuoteClient, AReplyBodyOfNearly64KibIsDecoded) {
+    // 2000 trades and padding: 65,530 body bytes, where a 16-bit frame length would wrap.
+    Bytes body;
+    putU16(body, 2000);
+    for (int i = 0; i < 2000; ++i) {
+        putU16(body, 9 * 60 + 30);
+        body.insert(body.end(), {static_cast<std::uint8_t>(i == 0 ? 0x28 : 0), 0x05, 0x01, 0x00, 0x00});
+    }
+    body.resize(65530, 0);
+    ScriptedServer server([&](ScriptedServer& s, const Bytes&) { s.reply(replyFrame(body)); });
+    auto c = client(server);
+    std::size_t trades = 0;
+    int after = 0;
+    c->OnDecodePacket_DEALS = [&](TCallBackStockInfo&, std::span<const TTDX_DEALInfo> d, int, int) {
+        trades = d.size();
+    };
+    c->OnAfterReadData = [&](int msg) { after = msg; };
+    ASSERT_TRUE(c->Connect());
+    c->Request_DEALS("000001", 0, 0, 2000);
+    ASSERT_TRUE(runUntil(*c, server, 1));
+    EXPECT_EQ(trades, 2000u);
+    EXPECT_EQ(after, 4037);
+}
+
+TEST_F(QuoteClient, AnErrorInAHandlerLeavesTheClientFree) {
+    ScriptedServer server([](ScriptedServer& s, const Bytes&) { s.reply(kEmptyTicks); });
+    auto c = client(server);
+    int reads = 0;
+    c->OnReadData = [&](const std::uint8_t*) {
+        if (++reads == 1) throw std::runtime_error("handler failed");
+    };
+    ASSERT_TRUE(c->Connect());
+    c->Request_DEALS("000001", 0, 0, 2000);
+    c->Request_DEALS("000002", 0, 0, 2000);
+    ASSERT_TRUE(runUntil(*c, server, 2));
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(disconnects, 0);
 }

@@ -142,6 +142,7 @@ void Server::serveClient(int fd) {
         request.resize(10 + (request[6] | (request[7] << 8)));
         if (!socketio::readExactly(fd, request.data() + 10, request.size() - 10).isOk()) break;
         if (m_faults.stall) continue;
+        if (m_faults.swallow > 0 && ++m_requests == m_faults.swallow) continue;
         if (m_faults.slowMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_faults.slowMs));
         Bytes reply = m_responder.reply(request, m_clock.secondOfDay());
         if (m_faults.wrongMagic) reply[0] ^= 0x01;

@@ -42,6 +42,7 @@ struct FaultModes {
     bool wrongMagic = false;
     bool cutFrame = false;  // send half of each reply, then close
     int slowMs = 0;         // wait this long before each reply
+    int swallow = 0;        // never answer the server's n-th request (counted over all clients), once
 };
 
 // Serves one request at a time per client, in order; each client on its own thread.
@@ -67,6 +68,7 @@ private:
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_requests{0};
     std::mutex m_mutex;
     std::list<std::pair<int, std::thread>> m_clients;
 };

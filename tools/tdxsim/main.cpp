@@ -14,6 +14,7 @@ int usage() {
     std::cerr << "usage: tdxsim [--port P] [--bind ADDRESS] [--seed N] [--date YYYYMMDD]\n"
                  "              [--clock live | --at HH:MM | --speed N]\n"
                  "              [--close-after N] [--stall] [--wrong-magic] [--cut-frame] [--slow MS]\n"
+                 "              [--swallow N]\n"
                  "       tdxsim --ground-truth CODE[SH|SZ] [--seed N] [--date YYYYMMDD] [--at HH:MM]\n"
                  "       tdxsim --write-sample DIR [--seed N] [--date YYYYMMDD]\n";
     return 2;
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
             else if (a == "--speed" && std::stod(v) > 0) clock = SimClock::speed(std::stod(v));
             else if (a == "--close-after") faults.closeAfter = std::stoi(v);
             else if (a == "--slow") faults.slowMs = std::stoi(v);
+            else if (a == "--swallow") faults.swallow = std::stoi(v);
             else if (a == "--ground-truth") groundTruth = v;
             else if (a == "--write-sample") sampleFolder = v;
             else return usage();
