@@ -5,6 +5,7 @@
 
 #include "GuiThread.h"
 #include "Numbers.h"
+#include "ScopeExit.h"
 #include "TradeFlow.h"
 #include "usockTDXManager.h"
 
@@ -354,6 +355,8 @@ void MainModel::DPTimerTimer(TTDXManager& client) {
 
         if (++TickRefreshCounter > 15) {
             TickRefreshCounter = 0;
+            RefreshCycleRunning = true;
+            const ScopeExit running([this] { RefreshCycleRunning = false; });
             const bool connected = client.Connected();
             for (int row = kQuoteFirstDataRow; connected && row < grid.rowCount(); ++row) {
                 if (ReplayRouting) continue;

@@ -66,6 +66,8 @@ public:
     int MarketInitCounter = 0;
     int MinuteRequestCounter = 0;
     int TickRefreshCounter = 0;
+    // Set while a tick refresh cycle queues its rows (its waits let other work run).
+    bool RefreshCycleRunning = false;
     int NetAnimationStep = 0;
 
     // Lets pending GUI events run; and waits that long while letting them run. Tests may

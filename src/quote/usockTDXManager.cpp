@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "MessageBox.h"
+#include "ScopeExit.h"
 
 std::mutex MsgLock;
 
@@ -143,10 +144,7 @@ void TTDXManager::DoReadData() {
 }
 
 int TTDXManager::UnPacket() {
-    struct ClearBusy {
-        TTDXManager& client;
-        ~ClearBusy() { client.setBusy(false); }
-    } clearBusy{*this};
+    const ScopeExit clearBusy([this] { setBusy(false); });
     ReplyContext context{TDXDirectories(), StockCount, *this,
                          [this](const TTDX_MSG& m) { AddMsg(m.MsgType, m.Code, m.Market, m.Start, m.Count); },
                          m_body};

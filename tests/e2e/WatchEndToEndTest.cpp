@@ -4,8 +4,10 @@
 // own from tdxsim --ground-truth, and tikvane-cli watch prints the same rows.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include "../support/BlackHole.h"
 #include "../support/ScriptedServer.h"
 #include "../support/ReferenceFlow.h"
 #include "../support/TdxsimProcess.h"
@@ -15,6 +17,22 @@
 #include "StockModel.h"
 
 namespace {
+
+QProcess* runWatch(QProcess& cli, int port, const QString& folder, int seconds) {
+    cli.start(QStringLiteral(TIKVANE_CLI_PATH),
+              {QStringLiteral("watch"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+               QString::number(port), QStringLiteral("--folder"), folder, QStringLiteral("--seconds"),
+               QString::number(seconds), QStringLiteral("--every"), QStringLiteral("60"), QStringLiteral("--tsv")});
+    return &cli;
+}
+
+// The last six lines of watch --tsv: the title row and the five watch-list rows.
+std::vector<QList<QByteArray>> tsvRows(QProcess& cli) {
+    QList<QByteArray> lines = cli.readAllStandardOutput().trimmed().split('\n');
+    std::vector<QList<QByteArray>> rows;
+    for (const QByteArray& line : lines.mid(std::max<qsizetype>(0, lines.size() - 6))) rows.push_back(line.split('\t'));
+    return rows;
+}
 
 struct WatchEndToEnd : ::testing::Test {
     QTemporaryDir folder;
@@ -77,22 +95,87 @@ TEST_F(WatchEndToEnd, FirstRefreshCycleMatchesTheGroundTruth) {
 
     // The same server and clock through tikvane-cli watch: the same rows.
     QProcess cli;
-    cli.start(QStringLiteral(TIKVANE_CLI_PATH),
-              {QStringLiteral("watch"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-               QString::number(server.port()), QStringLiteral("--folder"), folder.path(), QStringLiteral("--seconds"),
-               QStringLiteral("8"), QStringLiteral("--every"), QStringLiteral("60"), QStringLiteral("--tsv")});
-    ASSERT_TRUE(cli.waitForFinished(60000));
+    ASSERT_TRUE(runWatch(cli, server.port(), folder.path(), 8)->waitForFinished(60000));
     ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-    QList<QByteArray> lines = cli.readAllStandardOutput().trimmed().split('\n');
-    ASSERT_GE(lines.size(), 6);
-    lines = lines.mid(lines.size() - 6);
-    EXPECT_EQ(lines[0].split('\t').at(135).toStdString(), QuoteColumnTitle(135));
+    const std::vector<QList<QByteArray>> lines = tsvRows(cli);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0].at(135).toStdString(), QuoteColumnTitle(135));
     for (int row = 2; row <= 6; ++row) {
-        const QList<QByteArray> cells = lines[row - 1].split('\t');
+        const QList<QByteArray>& cells = lines[row - 1];
         ASSERT_EQ(cells.size(), kQuoteColumnCount);
         for (int c = 0; c < kQuoteColumnCount; ++c)
             EXPECT_EQ(cells[c].toStdString(), grid.cell(c, row)) << "row " << row << " column " << c;
     }
+}
+
+TEST_F(WatchEndToEnd, BehindASlowServerEveryRowGetsItsQuoteAndItsFlows) {
+    // 150 ms a reply: fewer requests are answered each second than the polling loop asks for.
+    TdxsimProcess slow({QStringLiteral("--at"), QStringLiteral("14:30"), QStringLiteral("--slow"), QStringLiteral("150")});
+    QProcess cli;
+    ASSERT_TRUE(runWatch(cli, slow.port(), folder.path(), 40)->waitForFinished(120000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const std::vector<QList<QByteArray>> lines = tsvRows(cli);
+    ASSERT_EQ(lines.size(), 6u);
+    for (std::size_t r = 1; r < lines.size(); ++r) {
+        const QList<QByteArray>& cells = lines[r];
+        ASSERT_EQ(cells.size(), kQuoteColumnCount);
+        const std::string code = cells[1].toStdString();
+        SCOPED_TRACE(code);
+        const std::vector<GroundTruthTrade>& day = truth[code];
+        ASSERT_FALSE(day.empty());
+        EXPECT_EQ(cells[4].toStdString(), numbers::formatFixed(day.back().price / 1000.0, 2));
+        ReferenceRow reference(*numbers::parseFloat(cells[15].toStdString()));
+        for (std::size_t i = day.size() - std::min<std::size_t>(6000, day.size()); i < day.size(); ++i)
+            reference.book(day[i]);
+        for (int c = 42; c < kQuoteColumnCount; ++c) ASSERT_EQ(cells[c].toStdString(), reference.text(c)) << "column " << c;
+        for (const int c : {5, 6, 7}) EXPECT_EQ(cells[c].toStdString(), reference.text(c)) << "column " << c;
+    }
+}
+
+TEST_F(WatchEndToEnd, AServerThatSwallowsARequestIsLeftAndTheQuotesGoOn) {
+    // Login takes the six directory batches; the twelfth request is a poll after it.
+    TdxsimProcess swallowing({QStringLiteral("--at"), QStringLiteral("14:30"), QStringLiteral("--swallow"),
+                              QStringLiteral("12")});
+    MainModel model;
+    model.InitTables(140, [](std::string_view t) { return static_cast<int>(t.size()) * 7; });
+    TfrmStockModel watchList(folder.path().toStdString());
+    ASSERT_TRUE(watchList.btnLoadClick(model.quote).isOk());
+    RealTimeSession session(model);
+    TTDXManager& client = session.client();
+    client.Port = swallowing.port();
+    int lost = 0;
+    const auto reconnect = client.OnDisConnected;
+    client.OnDisConnected = [&] {
+        ++lost;
+        reconnect();
+    };
+    session.start();
+    model.LoginFlag = true;
+    ASSERT_TRUE(LoginStep03(model, client));
+    QElapsedTimer sinceLogin;
+    sinceLogin.start();
+    TextGrid& grid = model.quote.SGStock;
+    ASSERT_TRUE(pumpUntil([&] { return lost == 1; }, 15000)) << "the silent connection is closed";
+    grid.setCell(4, 6, "");
+    ASSERT_TRUE(pumpUntil([&] { return !grid.cell(4, 6).empty(); }, 15000)) << "snapshots come again";
+    EXPECT_LT(sinceLogin.elapsed(), 15000);
+    EXPECT_TRUE(client.Connected());
+    EXPECT_EQ(lost, 1);
+}
+
+TEST(WatchCommand, AHostThatDropsPacketsTimesOutWithinFifteenSeconds) {
+    BlackHole hole;
+    QProcess cli;
+    QElapsedTimer took;
+    took.start();
+    cli.start(QStringLiteral(TIKVANE_CLI_PATH), {QStringLiteral("watch"), QStringLiteral("--host"),
+                                                 QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                                                 QString::number(hole.port()), QStringLiteral("--seconds"),
+                                                 QStringLiteral("1")});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_LT(took.elapsed(), 15000);
+    EXPECT_EQ(cli.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(cli.readAllStandardError()).trimmed(), QStringLiteral("连接超时!!!..."));
 }
 
 TEST(WatchCommand, ATimeOutPrintsTheMessageAndFails) {

@@ -2,9 +2,11 @@
 #include "WatchCommand.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <optional>
@@ -83,6 +85,14 @@ void printWatchRows(const TextGrid& quote) {
     printAligned(lines);
 }
 
+constexpr int kCycleOvertimeMs = 30000;
+
+bool refreshCycleInFlight(const MainModel& model, const TTDXManager& client) {
+    if (model.RefreshCycleRunning || (client.Busy() && client.CurMSG().MsgType == CMD_DEALS)) return true;
+    const std::vector<TTDX_MSG> pending = client.PendingMsgs();
+    return std::ranges::any_of(pending, [](const TTDX_MSG& m) { return m.MsgType == CMD_DEALS; });
+}
+
 void printTsv(const TextGrid& quote) {
     for (int row = 1; row < quote.rowCount(); ++row) {
         std::string line;
@@ -126,7 +136,17 @@ int runWatchCommand(int argc, char** argv, const std::vector<std::string>& args)
     QTimer every;
     QObject::connect(&every, &QTimer::timeout, [&] { printWatchRows(model.quote.SGStock); });
     every.start(options->every * 1000);
-    if (options->seconds) QTimer::singleShot(*options->seconds * 1000, [] { QCoreApplication::quit(); });
+    // When the time is up, a tick refresh cycle under way is finished first, so the rows
+    // printed last are whole sums, not a cycle's first replies (within a bound, in case
+    // the server has gone).
+    QTimer stop;
+    QElapsedTimer overtime;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+        if (!overtime.isValid()) overtime.start();
+        if (!refreshCycleInFlight(model, session.client()) || overtime.elapsed() > kCycleOvertimeMs)
+            QCoreApplication::quit();
+    });
+    if (options->seconds) QTimer::singleShot(*options->seconds * 1000, [&] { stop.start(50); });
     QCoreApplication::exec();
 
     session.stop();
