@@ -10,6 +10,7 @@
 #include "GuiThread.h"
 #include "Hashes.h"
 #include "Numbers.h"
+#include "ScopeExit.h"
 #include "StockDirectory.h"
 #include "TextGrid.h"
 #include "usockTDXManager.h"
@@ -43,6 +44,9 @@ TfrmDataDLModel::TfrmDataDLModel(std::filesystem::path programFolder, const Text
       m_running(dayDownloadRunning) {}
 
 int TfrmDataDLModel::btnDownLDClick(TTDXManager& client) {
+    if (m_queuing) return 0;
+    m_queuing = true;
+    const ScopeExit doneQueuing([this] { m_queuing = false; });
     m_running = true;
     ReplyCounter = 0;
     DLProgress = 0;
@@ -58,8 +62,13 @@ int TfrmDataDLModel::btnDownLDClick(TTDXManager& client) {
     return queued;
 }
 
-void TfrmDataDLModel::btnCloseClick() {
+void TfrmDataDLModel::FormClose(TTDXManager& client) {
     m_running = false;
+    client.RemoveMsgs(CMD_DAYS);
+}
+
+void TfrmDataDLModel::btnCloseClick(TTDXManager& client) {
+    FormClose(client);
     if (processMessages) processMessages();
 }
 
@@ -70,13 +79,13 @@ void TfrmDataDLModel::TDXDecodePacket_DAYS(const TCallBackStockInfo& info, std::
         return;
     }
     m_writing = true;
+    const ScopeExit written([this] { m_writing = false; });
     writeReply(code, days);
     while (!m_waiting.empty()) {
         const WaitingReply next = std::move(m_waiting.front());
         m_waiting.pop_front();
         writeReply(next.code, next.days);
     }
-    m_writing = false;
 }
 
 void TfrmDataDLModel::writeReply(const std::string& code, std::span<const TTDX_DAYInfo> days) {

@@ -54,13 +54,17 @@ public:
     std::function<void(const std::string& code, const DayFileOutcome&)> replyWritten;
 
     void FormCreate() { m_running = false; }
-    void FormClose() { m_running = false; }
+    // Ends the download state and drops the day-line requests not yet sent, so the
+    // quotes asked for afterwards do not wait behind them; the files written stay.
+    void FormClose(TTDXManager& client);
     bool running() const { return m_running; }
 
-    // Queues the requests; returns how many.
+    // Queues the requests; returns how many. Refused (0) while a pass is still queuing:
+    // the queuing lets messages run, and a second press must not nest a second pass.
     int btnDownLDClick(TTDXManager& client);
-    // Stops the download state (the window closes itself).
-    void btnCloseClick();
+    bool btnDownLDEnabled() const { return !m_queuing; }
+    // Stops the download as FormClose does (the window closes itself).
+    void btnCloseClick(TTDXManager& client);
 
     // The day-line reply handler. A reply arriving while another is being written (its
     // message pump lets replies in) waits and is written right after it.
@@ -81,5 +85,6 @@ private:
     const TIntegerHash& m_index;
     bool& m_running;
     bool m_writing = false;
+    bool m_queuing = false;
     std::deque<WaitingReply> m_waiting;
 };

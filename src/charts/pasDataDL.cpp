@@ -35,12 +35,13 @@ TfrmDataDL::TfrmDataDL(TfrmDataDLModel& model, TTDXManager& client, QWidget* par
     layout->addLayout(buttons);
 
     connect(btnDownLD, &QPushButton::clicked, this, [this] {
+        btnDownLD->setEnabled(false);  // at once: the queuing lets the next click in
         m_model.btnDownLDClick(m_client);
         syncFromModel();
     });
     connect(btnClose, &QPushButton::clicked, this, [this] {
         close();
-        m_model.btnCloseClick();
+        m_model.btnCloseClick(m_client);
     });
     connect(&m_sync, &QTimer::timeout, this, &TfrmDataDL::syncFromModel);
     m_sync.setInterval(100);
@@ -49,6 +50,7 @@ TfrmDataDL::TfrmDataDL(TfrmDataDLModel& model, TTDXManager& client, QWidget* par
 
 void TfrmDataDL::syncFromModel() {
     DLProgress->setValue(m_model.DLProgress);
+    btnDownLD->setEnabled(m_model.btnDownLDEnabled());
     QString text;
     for (const std::string& line : m_model.memLog) {
         if (!text.isEmpty()) text += QLatin1Char('\n');
@@ -71,6 +73,6 @@ void TfrmDataDL::showEvent(QShowEvent* event) {
 
 void TfrmDataDL::done(int result) {
     m_sync.stop();
-    m_model.FormClose();
+    m_model.FormClose(m_client);
     QDialog::done(result);
 }

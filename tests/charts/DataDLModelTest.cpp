@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "DataDLModel.h"
 #include "Hashes.h"
@@ -89,8 +90,37 @@ TEST_F(Download, RequestsTheStocksWithBandValueAndFloatShares) {
     EXPECT_EQ(model->ReplyCounter, 0);
     EXPECT_EQ(model->DLProgress, 0);
 
-    model->btnCloseClick();
+    // Closing drops the day-line requests not yet sent, and only those.
+    client.Request_PKDAT("600489SH");
+    model->btnCloseClick(client);
     EXPECT_FALSE(running);
+    EXPECT_EQ(client.PendingMsgs(), (std::vector<TTDX_MSG>{{CMD_PKDAT, "600489SH", 0, 0, 0}}));
+}
+
+TEST_F(Download, ASecondPressWhileQueuingIsRefused) {
+    setDirectory({{"000001", "5.2", "98000"}, {"600489", "3.1", "5000"}});
+    TTDXManager client;
+    int nested = -1;
+    bool enabledMeanwhile = true;
+    model->processMessages = [&] {
+        if (nested >= 0) return;
+        enabledMeanwhile = model->btnDownLDEnabled();
+        nested = model->btnDownLDClick(client);  // a held Return key, delivered by the pump
+    };
+    EXPECT_EQ(model->btnDownLDClick(client), 2);
+    EXPECT_EQ(nested, 0);
+    EXPECT_FALSE(enabledMeanwhile);
+    EXPECT_TRUE(model->btnDownLDEnabled());
+    EXPECT_EQ(client.PendingMsgs().size(), 2u);
+}
+
+TEST_F(Download, AWriteThatFailsLeavesTheWriterFree) {
+    setDirectory({{"000001", "5.2", "98000"}, {"600489", "3.1", "5000"}});
+    model->processMessages = [] { throw std::runtime_error("a handler failed"); };
+    EXPECT_THROW(model->TDXDecodePacket_DAYS(stock("000001"), days(5)), std::runtime_error);
+    model->processMessages = nullptr;
+    model->TDXDecodePacket_DAYS(stock("600489"), days(5));
+    EXPECT_EQ(TDataFile(file("600489").string()).GetCount(), 4) << "written, not left waiting";
 }
 
 TEST_F(Download, LogsThirtyRepliesAndCountsAgainstEveryDirectoryRow) {

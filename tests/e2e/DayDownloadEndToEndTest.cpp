@@ -136,7 +136,7 @@ TEST_F(DayDownload, EveryStockWithDayLinesGetsTdxsimsHistory) {
     EXPECT_EQ(checked, static_cast<int>(expected.size()));
 
     // Closed: the next tick polls again.
-    download.btnCloseClick();
+    download.btnCloseClick(client);
     model.DPTimerTimer(client);
     EXPECT_FALSE(client.PendingMsgs().empty());
 }

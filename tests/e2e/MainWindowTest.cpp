@@ -187,7 +187,9 @@ TEST_F(MainWindowFixture, TheExitQuestionsOkDownloadsTheDayLinesWhileThePollingW
     EXPECT_TRUE(quiet) << "the polling loop waits while the download runs";
     EXPECT_FALSE(program->model.DayDownloadRunning);
     EXPECT_TRUE(std::filesystem::exists(program->programFolder / "data" / "000001.dat"));
-    // and asks for snapshots again after it, behind the day lines still queued.
+    // The day lines not yet asked for are dropped, and snapshots are asked for again.
+    EXPECT_TRUE(std::ranges::none_of(program->session.client().PendingMsgs(),
+                                     [](const TTDX_MSG& m) { return m.MsgType == CMD_DAYS; }));
     EXPECT_TRUE(pumpUntil([&] {
         const std::vector<TTDX_MSG> pending = program->session.client().PendingMsgs();
         return std::ranges::any_of(pending, [](const TTDX_MSG& m) { return m.MsgType == CMD_PKDAT; });

@@ -133,7 +133,7 @@ int runDaysCommand(int argc, char** argv, const std::vector<std::string>& args) 
     });
     watch.start(20);
     QCoreApplication::exec();
-    download.FormClose();
+    download.FormClose(client);
 
     const double seconds = static_cast<double>(took.elapsed()) / 1000.0;
     std::cout << "tikvane-cli: " << requests << " requests, " << replies << " replies with day lines: " << written
