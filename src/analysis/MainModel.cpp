@@ -28,8 +28,9 @@ std::string price2(double v) { return numbers::formatFloat("%.02f", v); }
 
 void setClassGrid(TextGrid& grid, int rows, int height) {
     grid.setDefaultRowHeight(static_cast<int>(std::lround(height / static_cast<double>(rows))));
-    grid.setColumnWidth(1, 65);
-    grid.setColumnWidth(2, 45);
+    grid.setColumnWidth(0, kFlowGridWidth - kFlowValueWidth - kFlowPercentWidth);
+    grid.setColumnWidth(1, kFlowValueWidth);
+    grid.setColumnWidth(2, kFlowPercentWidth);
     for (int r = 0; r < rows; ++r) grid.setCell(0, r, kClassTitles[r]);
 }
 
@@ -113,6 +114,7 @@ MainModel::MainModel() : processMessages(&ProcessMessages), waitProcessingMessag
 
 void MainModel::InitTables(int tableHeight, const TextWidthFn& textWidth, int sg11Height, int sg22Height,
                            int sg33Height) {
+    m_textWidth = textWidth;
     InitQuoteTable(quote, tableHeight, textWidth);
     setClassGrid(sg_11, 4, sg11Height);
     setClassGrid(sg_22, 4, sg22Height);
@@ -125,6 +127,8 @@ void MainModel::InitTables(int tableHeight, const TextWidthFn& textWidth, int sg
     MinuteRequestCounter = TickRefreshCounter = NetAnimationStep = 0;
     ReplayRouting = false;
 }
+
+bool MainModel::FitQuoteColumns() { return m_textWidth && GrowColumnsToFit(quote.SGStock, m_textWidth); }
 
 void MainModel::TDXDecodePacket_INITMARKET(std::span<const TTDX_STOCKINFO> data, std::uint8_t market, int count) {
     if (market > 1) return;

@@ -34,6 +34,12 @@ inline constexpr const char* kWebAddress = "www.vexlora.example";
 inline constexpr const char* kExitQuestion =
     "退出前,您是否需要下载补全日线数据?\n\r(选股分析浏览K线图等功能均需日线数据,如暂不使用这些功能,可不用下载.)";
 
+// The buy, sell and net flow grids beside the pie: their width, and the widths of their
+// value and percent columns; the row titles take the rest.
+inline constexpr int kFlowGridWidth = 169;
+inline constexpr int kFlowValueWidth = 65;
+inline constexpr int kFlowPercentWidth = 45;
+
 // The indices whose previous close the index minute chart needs, in slot order.
 inline constexpr const char* kIndexPrevCloseCodes[5] = {"999999", "399001", "399005", "399006", "000300"};
 
@@ -75,9 +81,12 @@ public:
     std::function<void()> processMessages;
     std::function<void(int ms)> waitProcessingMessages;
 
-    // The quote table and the side grids as the window's creation sets them up.
+    // The quote table and the side grids as the window's creation sets them up;
+    // textWidth measures the quote table's text from then on.
     void InitTables(int tableHeight, const TextWidthFn& textWidth, int sg11Height = 76, int sg22Height = 76,
                     int sg33Height = 95);
+    // Widens the quote table's columns that a figure has outgrown (GrowColumnsToFit).
+    bool FitQuoteColumns();
 
     // Reply handlers.
     void TDXDecodePacket_INITMARKET(std::span<const TTDX_STOCKINFO> data, std::uint8_t market, int count);
@@ -109,6 +118,8 @@ public:
 
 private:
     void snapshotOfCurrentStock(const TTDX_PKDAT& r);
+
+    TextWidthFn m_textWidth;
     void latestTrades(const std::string& code, std::span<const TTDX_DEALInfo> data);
     void animateNetwork(bool connected);
 };

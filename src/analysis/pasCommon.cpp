@@ -158,6 +158,20 @@ void AutoFitColumns(TextGrid& grid, const TextWidthFn& textWidth) {
     }
 }
 
+bool GrowColumnsToFit(TextGrid& grid, const TextWidthFn& textWidth) {
+    bool grown = false;
+    for (int c = 0; c < grid.columnCount(); ++c) {
+        const int width = grid.columnWidth(c);
+        if (width <= 1) continue;
+        int widest = 0;
+        for (int r = 1; r < grid.rowCount(); ++r) widest = std::max(widest, textWidth(numbers::trim(grid.cell(c, r))));
+        if (widest + kCellRoom <= width) continue;
+        grid.setColumnWidth(c, widest + 15);
+        grown = true;
+    }
+    return grown;
+}
+
 void DeleteGridRow(TextGrid& grid, int row) {
     if (row < 0 || row >= grid.rowCount()) return;
     for (int r = row; r + 1 < grid.rowCount(); ++r) grid.swapRows(r, r + 1);

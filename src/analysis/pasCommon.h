@@ -59,6 +59,12 @@ double RoundDecimals(int decimals, double x);
 // rows 1.. (or its row-0 title, where wider) plus 15 pixels. Hidden columns stay hidden.
 void AutoFitColumns(TextGrid& grid, const TextWidthFn& textWidth);
 
+// Widens every visible column in which a trimmed cell of rows 1.. leaves less than
+// kCellRoom pixels beside its text to that text's width plus 15, as AutoFitColumns
+// would; no column narrows. Returns whether a width changed.
+inline constexpr int kCellRoom = 6;
+bool GrowColumnsToFit(TextGrid& grid, const TextWidthFn& textWidth);
+
 // Moves every row below `row` one up and drops the last row; a row outside the grid
 // changes nothing.
 void DeleteGridRow(TextGrid& grid, int row);

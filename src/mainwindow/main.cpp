@@ -9,6 +9,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     installQtMessageBox();
+    installChineseTranslations();
     const auto guard = ClaimSingleInstance();
     if (!guard) return 0;
     QApplication::setApplicationName(QStringLiteral("Vexlora股票资金分析系统"));

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "ChartWidget.h"
+#include "FieldRow.h"
 #include "GridView.h"
 #include "GuiThread.h"
 #include "MainModel.h"
@@ -64,6 +66,34 @@ GridView* gridView(QWidget* parent, TextGrid& grid, DrawCellFn draw) {
     return v;
 }
 
+// A black panel whose preferred size the splitters start from: a pane at the bottom of a
+// splitter keeps this height when the window grows, and the user may still drag it.
+class SizedPanel : public QWidget {
+public:
+    SizedPanel(QWidget* parent, QSize hint) : QWidget(parent), m_hint(hint) {
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, Qt::black);
+        setPalette(p);
+    }
+    QSize sizeHint() const override { return m_hint; }
+
+private:
+    QSize m_hint;
+};
+
+// A 1-pixel maroon line, as the splitters are drawn; vertical lines stand between columns.
+QWidget* maroonLine(QWidget* parent, Qt::Orientation orientation) {
+    auto* line = new QWidget(parent);
+    line->setAutoFillBackground(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Window, kMaroon);
+    line->setPalette(p);
+    if (orientation == Qt::Vertical) line->setFixedWidth(1);
+    else line->setFixedHeight(1);
+    return line;
+}
+
 RichLines* richLines(QWidget* parent, HAlign align, int width) {
     auto* r = new RichLines(parent);
     r->setAlignment(align);
@@ -83,15 +113,15 @@ QWidget* flowRow(QWidget* parent, const char* label, GridView* grid, int height,
     for (const QChar c : QString::fromUtf8(label)) vertical += QString(c) + QLatin1Char('\n');
     layout->addWidget(panel(row, vertical.trimmed().toUtf8().constData(), QColor(192, 192, 192), 14));
     layout->addStretch();
-    grid->setFixedWidth(169);
-    QFont narrow = grid->font();  // "26.56%" in bold fits the 45-pixel column
+    grid->setFixedWidth(kFlowGridWidth);
+    QFont narrow = grid->font();  // "100.00%" in bold fits the 45-pixel column
     narrow.setPixelSize(11);
     grid->setFont(narrow);
     layout->addWidget(grid);
     const int rowHeight = height / 4;
     for (int k = 0; swatches && k < 4; ++k) {
         auto* s = panel(grid->viewport(), "", Qt::black, 12, false, HAlign::Left, toQColor(swatches[k]));
-        s->setGeometry(4, k * rowHeight + (rowHeight - 12) / 2, 12, 12);
+        s->setGeometry(1, k * rowHeight + (rowHeight - 12) / 2, 12, 12);  // left of the title's text
     }
     return row;
 }
@@ -130,11 +160,17 @@ void TfrmMain::buildLayout() {
     rootLayout->setSpacing(0);
 
     auto* vertical = new Splitter(Qt::Vertical, root);
-    auto* center = new Splitter(Qt::Horizontal, vertical);
+    // The side panels have the fixed widths of their grids; maroon lines stand between
+    // them and the chart area, which takes the rest.
+    QWidget* center = blackPanel(vertical);
+    auto* columns = new QHBoxLayout(center);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
 
     // The stock panel: code and name, order book, latest trades, the index chart's place.
+    // Its width is the order book's four columns.
     pnl_1 = blackPanel(center);
-    pnl_1->setMinimumWidth(190);
+    pnl_1->setFixedWidth(190);
     auto* left = new QVBoxLayout(pnl_1);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
@@ -143,33 +179,41 @@ void TfrmMain::buildLayout() {
     pnl_1_0_1 = panel(pnl_1, "", toQColor(m_model.pnl_1_0_1.color), 0, true);
     caption->addWidget(pnl_1_0_0);
     caption->addWidget(pnl_1_0_1, 1);
-    auto* captionHolder = blackPanel(pnl_1);
-    captionHolder->setFixedHeight(24);
-    captionHolder->setLayout(caption);
+    pnl_1_0 = blackPanel(pnl_1);
+    pnl_1_0->setFixedHeight(24);
+    pnl_1_0->setLayout(caption);
     caption->setContentsMargins(0, 0, 0, 0);
-    left->addWidget(captionHolder);
+    left->addWidget(pnl_1_0);
     sg_44 = gridView(pnl_1, m_model.sg_44, sg_44DrawCell);
     sg_44->setFixedHeight(288);
     left->addWidget(sg_44);
-    auto* trades = new QHBoxLayout;
+    pnl_1_2_0 = blackPanel(pnl_1);
+    pnl_1_2_0->setMinimumHeight(0);
+    auto* trades = new QHBoxLayout(pnl_1_2_0);
+    trades->setContentsMargins(0, 0, 0, 0);
     trades->setSpacing(0);
-    redit1 = richLines(pnl_1, HAlign::Center, 50);
-    redit2 = richLines(pnl_1, HAlign::Right, 0);
-    redit3 = richLines(pnl_1, HAlign::Right, 54);
-    redit4 = richLines(pnl_1, HAlign::Right, 30);
+    redit1 = richLines(pnl_1_2_0, HAlign::Center, 50);
+    redit2 = richLines(pnl_1_2_0, HAlign::Right, 0);
+    redit3 = richLines(pnl_1_2_0, HAlign::Right, 54);
+    redit4 = richLines(pnl_1_2_0, HAlign::Right, 30);
     for (RichLines* r : {redit1, redit2, redit3, redit4}) trades->addWidget(r, r == redit2 ? 1 : 0);
-    left->addLayout(trades, 1);
+    left->addWidget(pnl_1_2_0, 1);
     pnl_1_1 = blackPanel(pnl_1);
     pnl_1_1->setFixedHeight(136);
     pnl_1_1->setToolTip(QStringLiteral("大盘走势图"));
     pnl_1_1->setCursor(Qt::PointingHandCursor);
     left->addWidget(pnl_1_1);
 
-    // The chart area over the half-hourly net flow.
+    // The chart area over the half-hourly net flow; sp_9 between them.
+    columns->addWidget(pnl_1);
+    columns->addWidget(maroonLine(center, Qt::Vertical));
     auto* pnl_2 = new Splitter(Qt::Vertical, center);
+    columns->addWidget(pnl_2, 1);
+    columns->addWidget(maroonLine(center, Qt::Vertical));
     TBC = blackPanel(pnl_2);
-    pnl_2_1 = blackPanel(pnl_2);
-    pnl_2_1->setFixedHeight(136);
+    pnl_2_1 = new SizedPanel(pnl_2, QSize(0, 136));
+    pnl_2->setStretchFactor(0, 1);
+    pnl_2->setStretchFactor(1, 0);
     auto* bars = new QVBoxLayout(pnl_2_1);
     bars->setContentsMargins(0, 0, 0, 0);
     Chart_1 = new BarChart(pnl_2_1);
@@ -192,15 +236,24 @@ void TfrmMain::buildLayout() {
     Chart_0->setDepthPercent(35);
     Chart_0->setMarksVisible(false);
     right->addWidget(Chart_0);
-    right->addWidget(panel(pnl_3, "成交统计分析明细(万元. 成交比)", QColor(192, 192, 192)));
-    sg_11 = gridView(pnl_3, m_model.sg_11, sg_11DrawCell);
-    sg_22 = gridView(pnl_3, m_model.sg_22, sg_22DrawCell);
-    sg_33 = gridView(pnl_3, m_model.sg_33, sg_33DrawCell);
+    pnl_3_0 = blackPanel(pnl_3);
+    pnl_3_0->setFixedHeight(274);
+    auto* flows = new QVBoxLayout(pnl_3_0);
+    flows->setContentsMargins(0, 0, 0, 0);
+    flows->setSpacing(0);
+    pnl_3_0_0 = panel(pnl_3_0, "成交统计分析明细(万元. 成交比)", QColor(192, 192, 192));
+    pnl_3_0_0->setFixedHeight(25);
+    flows->addWidget(pnl_3_0_0);
+    sg_11 = gridView(pnl_3_0, m_model.sg_11, sg_11DrawCell);
+    sg_22 = gridView(pnl_3_0, m_model.sg_22, sg_22DrawCell);
+    sg_33 = gridView(pnl_3_0, m_model.sg_33, sg_33DrawCell);
     const Rgb buys[4] = {{255, 10, 10}, {190, 10, 10}, {130, 10, 10}, {70, 10, 10}};
     const Rgb sells[4] = {{10, 255, 10}, {10, 190, 10}, {10, 130, 10}, {10, 70, 10}};
-    right->addWidget(flowRow(pnl_3, "主动买入", sg_11, 76, buys));
-    right->addWidget(flowRow(pnl_3, "主动卖出", sg_22, 76, sells));
-    right->addWidget(flowRow(pnl_3, "买卖合计", sg_33, 95));
+    flows->addWidget(flowRow(pnl_3_0, "主动买入", sg_11, 76, buys));
+    flows->addWidget(flowRow(pnl_3_0, "主动卖出", sg_22, 76, sells));
+    flows->addWidget(flowRow(pnl_3_0, "买卖合计", sg_33, 95));
+    flows->addStretch();
+    right->addWidget(pnl_3_0);
     right->addStretch();
     SGBS = gridView(pnl_3, m_model.SGBS, SGBSDrawCell);
     SGBS->setToolTip(QStringLiteral("买卖信号量"));
@@ -208,38 +261,43 @@ void TfrmMain::buildLayout() {
     for (int c = 0; c < 10; ++c) m_model.SGBS.setColumnWidth(c, 18);
     m_model.SGBS.setRowHeight(1, 40);
     right->addWidget(SGBS);
-    center->setStretchFactor(1, 1);
+    columns->addWidget(pnl_3);
 
-    // The quote table, with the line that marks the current row.
-    pnlBottom = blackPanel(vertical);
-    pnlBottom->setMinimumHeight(140);
+    // The quote table, with the line that marks the current row; the splitter above it
+    // starts at its 140 pixels and leaves the rest to the panels.
+    pnlBottom = new SizedPanel(vertical, QSize(0, 140));
+    vertical->setStretchFactor(0, 1);
+    vertical->setStretchFactor(1, 0);
     auto* bottom = new QVBoxLayout(pnlBottom);
     bottom->setContentsMargins(0, 0, 0, 0);
+    // No scroll bar, as on every grid of the window: the five rows fill the 140 pixels.
+    // Columns past the right edge come into view by the keys and the mouse wheel.
     SGStock = gridView(pnlBottom, m_model.quote.SGStock, SGStockDrawCell);
-    SGStock->setScrollBars(true, false);
     bottom->addWidget(SGStock);
     pnlLine = new QWidget(pnlBottom);
     pnlLine->setAutoFillBackground(true);
     QPalette olive = pnlLine->palette();
-    olive.setColor(QPalette::Window, QColor(128, 128, 0));
+    olive.setColor(QPalette::Window, toQColor(palette::kOlive));
     pnlLine->setPalette(olive);
     pnlLine->setFixedHeight(1);
     pnlLine->hide();
-    vertical->setStretchFactor(0, 1);
     rootLayout->addWidget(vertical, 1);
 
-    // The status bar.
-    auto* bar = new QWidget(root);
-    bar->setFixedHeight(20);
-    bar->setAutoFillBackground(true);
-    QPalette barPalette = bar->palette();
+    // The status bar: fields of fixed widths from the left, cut at the window's right
+    // edge when the window is narrower than they are.
+    pnlSTBar = new FieldRow(root);
+    pnlSTBar->setFixedHeight(20);
+    pnlSTBar->setAutoFillBackground(true);
+    QPalette barPalette = pnlSTBar->palette();
     barPalette.setColor(QPalette::Window, kStatusBarColor);
-    bar->setPalette(barPalette);
+    pnlSTBar->setPalette(barPalette);
+    QWidget* bar = pnlSTBar->content();
     auto* status = new QHBoxLayout(bar);
     status->setContentsMargins(1, 1, 1, 1);
     status->setSpacing(0);
     const auto field = [&](const char* text, int width, bool bold, HAlign align) {
         PanelWidget* p = panel(bar, text, Qt::black, width, bold, align, kStatusBarColor);
+        p->setGrowToFit(true);  // a wider figure widens its field rather than lose digits
         status->addWidget(p);
         return p;
     };
@@ -269,7 +327,7 @@ void TfrmMain::buildLayout() {
     pnlSTBar_40 = field("", 303, true, HAlign::Left);
     pnlSTBar_40->setCursor(Qt::PointingHandCursor);
     status->addStretch();
-    rootLayout->addWidget(bar);
+    rootLayout->addWidget(pnlSTBar);
 
     connect(SGStock, &GridView::cellSelected, this, &TfrmMain::SGStockSelectCell);
     const auto click = [this] {
@@ -281,6 +339,7 @@ void TfrmMain::buildLayout() {
     connect(imgAns, &PanelWidget::clicked, this, [this] {
         pnl_1->setVisible(!pnl_1->isVisible());
         pnl_2_1->setVisible(pnl_1->isVisible());
+        updatePanelChecks();
     });
     connect(pnlSTBar_40, &PanelWidget::clicked, this, [this] {
         if (m_model.pnlSTBar_40OffersReconnect() && showStartDialog) showStartDialog();
@@ -319,12 +378,26 @@ void TfrmMain::buildMenu() {
     add(help, {63, "股市资讯", false});
 }
 
+QWidget* TfrmMain::panelOfItem(int tag) const {
+    switch (tag) {
+        case 53: return pnl_3;
+        case 54: return pnl_2_1;
+        case 55: return pnl_1;
+        case 56: return pnlBottom;
+        default: return nullptr;
+    }
+}
+
+void TfrmMain::updatePanelChecks() {
+    // The check marks follow the panels, whoever showed or hid them (the menu, imgAns).
+    for (QAction* a : m_panelActions)
+        if (const QWidget* shown = panelOfItem(a->data().toInt())) a->setChecked(!shown->isHidden());
+}
+
 void TfrmMain::mmClickAll(int tag) {
-    // The check mark follows the panel, whoever asked (the menu, a key, a test).
-    const auto toggle = [this](int t, QWidget* shown) {
-        shown->setVisible(!shown->isVisible());
-        for (QAction* a : m_panelActions)
-            if (a->data().toInt() == t) a->setChecked(shown->isVisible());
+    const auto toggle = [this](int, QWidget* shown) {
+        shown->setVisible(shown->isHidden());
+        updatePanelChecks();
     };
     switch (tag) {
         case 11:
@@ -364,7 +437,9 @@ void TfrmMain::mmClickAll(int tag) {
 }
 
 QFont TfrmMain::windowFont() {
+    // A Chinese desktop font, whose figures are as narrow as the cells were made for.
     QFont f = QApplication::font();
+    f.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), f.family()});
     f.setPixelSize(12);
     return f;
 }
@@ -407,12 +482,21 @@ void TfrmMain::resizeEvent(QResizeEvent* event) {
 
 void TfrmMain::loginTimerTimer() {
     loginTimer.stop();
-    showMaximized();
+    // The window, frame and all, takes the screen's free area itself rather than asking
+    // for the maximised state, which nothing honours where no window manager runs.
+    if (const QScreen* screen = this->screen()) {
+        const QRect free = screen->availableGeometry(), outer = frameGeometry(), inner = geometry();
+        const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                             outer.bottom() - inner.bottom());
+        move(free.topLeft());
+        resize(free.size().shrunkBy(frame));
+    }
     ProcessMessages();
     if (showStartDialog) showStartDialog();
 }
 
 void TfrmMain::refreshFromModel() {
+    m_model.FitQuoteColumns();
     for (GridView* v : {SGStock, sg_11, sg_22, sg_33, sg_44, SGNET, SGBS}) v->refresh();
     const std::pair<PanelWidget*, const Panel*> panels[] = {
         {pnlSTBar_10, &m_model.pnlSTBar_10}, {pnlSTBar_11, &m_model.pnlSTBar_11}, {pnlSTBar_12, &m_model.pnlSTBar_12},
@@ -431,6 +515,7 @@ void TfrmMain::refreshFromModel() {
     redit4->setLines(m_model.redit4);
     Chart_0->setItems(m_model.Chart_0);
     Chart_1->setItems(m_model.Chart_1);
+    pnlSTBar->fit();
 }
 
 void TfrmMain::keyPressEvent(QKeyEvent* event) {

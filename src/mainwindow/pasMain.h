@@ -7,6 +7,7 @@
 #include <functional>
 
 class BarChart;
+class FieldRow;
 class GridView;
 class MainModel;
 class PanelWidget;
@@ -49,6 +50,9 @@ public:
     PieChart* Chart_0;
     BarChart* Chart_1;
     QWidget *pnl_1, *pnl_2_1, *pnl_3, *pnlBottom, *pnlLine, *pnl_1_1, *TBC;
+    QWidget *pnl_1_0, *pnl_1_2_0, *pnl_3_0;
+    PanelWidget* pnl_3_0_0;
+    FieldRow* pnlSTBar;
 
     // The window's 12-pixel text, the size of a 9-point desktop font its cells are made for.
     static QFont windowFont();
@@ -71,6 +75,9 @@ private:
     void SGStockSelectCell(int column, int row);
     void startCompanion();
     void openHelp();
+    // The panel a check item of the tool menu shows and hides.
+    QWidget* panelOfItem(int tag) const;
+    void updatePanelChecks();
 
     MainModel& m_model;
     RealTimeSession& m_session;

@@ -72,3 +72,13 @@ void TextGrid::setDefaultRowHeight(int height) {
     m_defaultHeight = std::max(height, 0);
     std::fill(m_heights.begin(), m_heights.end(), m_defaultHeight);
 }
+
+void TextGrid::setFixedColumns(int count) {
+    m_fixedColumns = count;
+    if (m_selection.left < count) m_selection = {count, m_selection.top, count, m_selection.top};
+}
+
+void TextGrid::setFixedRows(int count) {
+    m_fixedRows = count;
+    if (m_selection.top < count) m_selection = {m_selection.left, count, m_selection.left, count};
+}

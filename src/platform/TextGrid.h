@@ -41,8 +41,10 @@ public:
 
     int fixedColumns() const { return m_fixedColumns; }
     int fixedRows() const { return m_fixedRows; }
-    void setFixedColumns(int count) { m_fixedColumns = count; }
-    void setFixedRows(int count) { m_fixedRows = count; }
+    // A selection in the fixed cells moves to the first cell after them: fixed cells are
+    // titles, never selected.
+    void setFixedColumns(int count);
+    void setFixedRows(int count);
 
     // A width of 0 hides the column.
     int columnWidth(int column) const;

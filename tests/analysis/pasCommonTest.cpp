@@ -169,3 +169,22 @@ TEST(TextHelpers, ParseDashedDate) {
     for (const char* bad : {"", "2009/03/27", "2009-02-30", "27-03-2009", "2009-03-27x", "2009-03-27 25:00:00"})
         EXPECT_FALSE(ParseDashedDate(bad)) << bad;
 }
+
+TEST(GrowColumnsToFit, WidensOnlyColumnsAFigureHasOutgrown) {
+    TextGrid grid(4, 3);
+    const TextWidthFn width = [](std::string_view t) { return static_cast<int>(t.size()) * 7; };
+    const int widths[] = {40, 40, 0, 80};
+    for (int c = 0; c < 4; ++c) grid.setColumnWidth(c, widths[c]);
+    grid.setCell(0, 1, "12345");      // 35 + 6 > 40: grows to 35 + 15
+    grid.setCell(1, 2, " 1234 ");     // trimmed 28 + 6 <= 40: stays
+    grid.setCell(2, 1, "123456789");  // hidden: stays hidden
+    grid.setCell(3, 0, "123456789012345678");  // row 0 is not measured
+    EXPECT_TRUE(GrowColumnsToFit(grid, width));
+    EXPECT_EQ(grid.columnWidth(0), 50);
+    EXPECT_EQ(grid.columnWidth(1), 40);
+    EXPECT_EQ(grid.columnWidth(2), 0);
+    EXPECT_EQ(grid.columnWidth(3), 80);
+    grid.setCell(0, 1, "1");  // never narrows
+    EXPECT_FALSE(GrowColumnsToFit(grid, width));
+    EXPECT_EQ(grid.columnWidth(0), 50);
+}

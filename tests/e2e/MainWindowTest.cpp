@@ -4,7 +4,10 @@
 // away and comes back.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -103,13 +106,28 @@ TEST_F(MainWindowFixture, LogsInAndShowsTheWatchListsFlows) {
 TEST_F(MainWindowFixture, PanelItemsFollowTheirPanels) {
     ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }, 20000));
     TfrmMain& w = *program->frmMain;
+    std::map<int, QAction*> items;
+    for (QAction* menu : w.menuBar()->actions())
+        for (QAction* a : menu->menu()->actions()) items[a->data().toInt()] = a;
     for (const auto& [tag, panel] : {std::pair{53, w.pnl_3}, {54, w.pnl_2_1}, {55, w.pnl_1}, {56, w.pnlBottom}}) {
         ASSERT_TRUE(panel->isVisible()) << tag;
         w.mmClickAll(tag);
         EXPECT_FALSE(panel->isVisible()) << tag;
-        w.mmClickAll(tag);
+        EXPECT_FALSE(items[tag]->isChecked()) << tag;
+        items[tag]->trigger();
         EXPECT_TRUE(panel->isVisible()) << tag;
+        EXPECT_TRUE(items[tag]->isChecked()) << tag;
     }
+    // The picture in the status bar hides the stock panel and the bar chart: their items follow.
+    QTest::mouseClick(w.imgAns, Qt::LeftButton);
+    EXPECT_FALSE(w.pnl_1->isVisible());
+    EXPECT_FALSE(items[55]->isChecked());
+    EXPECT_FALSE(items[54]->isChecked());
+    EXPECT_TRUE(items[53]->isChecked());
+    QTest::mouseClick(w.imgAns, Qt::LeftButton);
+    EXPECT_TRUE(items[55]->isChecked() && items[54]->isChecked());
+    // The line under the current row is olive.
+    EXPECT_EQ(w.pnlLine->palette().color(QPalette::Window), QColor(192, 192, 0));
 }
 
 TEST_F(MainWindowFixture, TheCompanionAndTheHelpComeFromTheProgramsFolder) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <map>
 #include <utility>
@@ -130,4 +131,36 @@ TEST_F(GridViewTest, ScrollsToKeepTheSelectionInView) {
     EXPECT_EQ(view.cellRect(3, 2), QRect());
     key(Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(view.cellRect(3, 2), QRect(50, 10, 40, 20));
+}
+
+TEST_F(GridViewTest, FixedCellsAreNeverDrawnSelected) {
+    // Titles inside a selection would be drawn in the selection's colours (black on black).
+    grid.setSelection({0, 0, 4, 3});
+    std::map<std::pair<int, int>, DrawState> drawn;
+    view.setDrawCell([&](Canvas&, TextGrid&, int c, int r, const QRect&, DrawState state) { drawn[{c, r}] = state; });
+    renderWidget(view);
+    for (const auto& [cell, state] : drawn) EXPECT_EQ(state.selected, !state.fixed) << cell.first << "," << cell.second;
+}
+
+TEST_F(GridViewTest, TheWheelScrollsTheColumnsWhenEveryRowIsInView) {
+    grid.setColumnCount(20);
+    for (int c = 5; c < 20; ++c) grid.setColumnWidth(c, 40);
+    view.refresh();
+    const QRect before = view.cellRect(3, 2);
+    QWheelEvent down(QPointF(50, 30), view.viewport()->mapToGlobal(QPointF(50, 30)), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &down);
+    EXPECT_EQ(view.cellRect(2, 2), QRect()) << "the first scrollable column left the view";
+    EXPECT_EQ(view.cellRect(3, 2).left(), before.left() - 30);
+}
+
+TEST_F(GridViewTest, ACellThatWouldBeCutAtTheEdgeIsLeftOut) {
+    view.resize(120, 40);  // column 4 (90..140) and row 3 (25..45) run past it
+    view.refresh();
+    EXPECT_EQ(view.cellRect(3, 2), QRect(50, 10, 40, 15));
+    EXPECT_EQ(view.cellRect(4, 2), QRect());
+    EXPECT_EQ(view.cellRect(3, 3), QRect());
+    view.resize(30, 40);  // the first scrolled column is shown even when cut
+    view.refresh();
+    EXPECT_EQ(view.cellRect(2, 2), QRect(20, 10, 30, 15));
 }

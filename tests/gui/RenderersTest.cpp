@@ -180,3 +180,21 @@ TEST(SGNETDrawCell, ShowsZeroOneAndThreeOnTheStatusBarColour) {
         EXPECT_EQ(image.pixelColor(0, 0), bar);
     }
 }
+
+TEST(SGStockDrawCell, RepairsAnEmptyCellToZeroPointZeroZeroAndAnotherToZero) {
+    const struct {
+        int column;
+        std::string text, after;
+    } cases[] = {
+        {3, "", "0.00"},   {3, "abc", "0"},   {5, " ", "0.00"},   {7, "1,5", "0"},   {9, "", "0.00"},
+        {12, "x", "0"},    {95, "", "0.00"},  {95, "--1", "0"},   {118, "", "0.00"}, {124, "n/a", "0"},
+        {0, "", "0.00"},   {13, "", "0.00"},  {8, "", "0.00"},    {14, "", "0.00"},
+    };
+    for (const auto& c : cases) {
+        TextGrid grid(136, 7);
+        grid.setCell(12, 2, "10.00");
+        grid.setCell(c.column, 2, c.text);
+        paintCell(SGStockDrawCell, grid, c.column, 2);
+        EXPECT_EQ(grid.cell(c.column, 2), c.after) << c.column << " \"" << c.text << "\"";
+    }
+}

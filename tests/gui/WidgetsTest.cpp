@@ -92,3 +92,25 @@ TEST(QtMessageBox, ShowsTheRequestAndAnswersWithTheButtonPressed) {
     setMessageBoxHook(previous);
     EXPECT_EQ(showMessageBox({"c", "without a window", MessageButtons::Yes}), MessageAnswer::Yes);
 }
+
+TEST(QtMessageBox, StandardButtonsReadInChineseOnceTheTranslationsAreLoaded) {
+    ASSERT_TRUE(installChineseTranslations()) << "qt6-translations-l10n (scripts/setup) installs them";
+    QMessageBox box(QMessageBox::Information, QStringLiteral("提示信息"), QStringLiteral("?"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text().remove(QLatin1Char('&')), QStringLiteral("确定"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("取消"));
+}
+
+TEST(PanelWidget, GrowsToACaptionWiderThanItAndNeverShrinks) {
+    PanelWidget panel;
+    panel.setFixedWidth(45);
+    panel.setGrowToFit(true);
+    panel.setCaption("3391.9亿");
+    const int needed = panel.fontMetrics().horizontalAdvance(QStringLiteral("3391.9亿")) + 4;
+    EXPECT_EQ(panel.width(), std::max(45, needed));
+    panel.setCaption("33333333391.9亿");
+    const int wider = panel.width();
+    EXPECT_GE(wider, panel.fontMetrics().horizontalAdvance(QStringLiteral("33333333391.9亿")) + 4);
+    panel.setCaption("1亿");
+    EXPECT_EQ(panel.width(), wider);
+}

@@ -47,3 +47,14 @@ TEST(TextGrid, ReplaceCellsPadsShortRowsAndKeepsLayout) {
     EXPECT_EQ(grid.columnWidth(0), 7);
     EXPECT_EQ(grid.fixedRows(), 0);
 }
+
+TEST(TextGrid, TheSelectionLeavesTheFixedCells) {
+    TextGrid grid(136, 7);
+    grid.setFixedColumns(3);
+    grid.setFixedRows(2);
+    EXPECT_EQ(grid.selectedColumn(), 3);
+    EXPECT_EQ(grid.selectedRow(), 2);
+    grid.setSelectedCell(5, 4);
+    grid.setFixedRows(1);  // a selection after the fixed cells stays
+    EXPECT_EQ(grid.selectedRow(), 4);
+}

@@ -6,8 +6,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "Canvas.h"
 #include "TextGrid.h"
@@ -87,8 +89,13 @@ std::vector<GridView::Span> GridView::spans(bool columns) const {
     for (int i = 0; i < fixedOf(columns) && pos < end; ++i) add(i);
     const std::vector<int> list = scrollable(columns);
     const QScrollBar* bar = columns ? horizontalScrollBar() : verticalScrollBar();
-    for (std::size_t p = static_cast<std::size_t>(bar->value()); p < list.size() && pos < end; ++p)
+    // Past the first scrollable one, only cells shown whole: half a figure at the edge
+    // would read as another number.
+    const std::size_t first = static_cast<std::size_t>(bar->value());
+    for (std::size_t p = first; p < list.size() && pos < end; ++p) {
+        if (p > first && pos + sizeOf(columns, list[p]) > end) break;
         add(list[p]);
+    }
     return out;
 }
 
@@ -162,7 +169,7 @@ void GridView::paintEvent(QPaintEvent* event) {
             DrawState state;
             state.fixed = c.index < m_grid->fixedColumns() || r.index < m_grid->fixedRows();
             const bool inColumns = m_rowSelect ? !state.fixed : c.index >= sel.left && c.index <= sel.right;
-            state.selected = inColumns && r.index >= sel.top && r.index <= sel.bottom;
+            state.selected = !state.fixed && inColumns && r.index >= sel.top && r.index <= sel.bottom;
             state.focused =
                 hasFocus() && !state.fixed && r.index == sel.top && (m_rowSelect || c.index == sel.left);
             painter.setClipRect(rect);
@@ -267,4 +274,13 @@ void GridView::keyPressEvent(QKeyEvent* event) {
         default:
             QAbstractScrollArea::keyPressEvent(event);
     }
+}
+
+void GridView::wheelEvent(QWheelEvent* event) {
+    QScrollBar* bar = verticalScrollBar()->maximum() > 0 ? verticalScrollBar() : horizontalScrollBar();
+    const QPoint delta = event->angleDelta();
+    const int steps = (std::abs(delta.y()) >= std::abs(delta.x()) ? delta.y() : delta.x()) / 120;
+    if (steps == 0) return;
+    bar->setValue(bar->value() - steps);
+    event->accept();
 }

@@ -24,8 +24,10 @@ using DrawCellFn = std::function<void(Canvas&, TextGrid&, int column, int row, c
 
 // Shows a TextGrid that it does not own (the grid must outlive the view, or be replaced
 // first): fixed rows and columns stay in place while the rest scrolls, columns of width 0
-// and rows of height 0 take no room. Clicks and the keyboard move the grid's selection to
-// non-fixed, shown cells. Call refresh() whenever the grid changed.
+// and rows of height 0 take no room, and a cell that would be cut at the right or bottom
+// edge is left out (but the first scrolled one). Clicks and the keyboard move the grid's selection to
+// non-fixed, shown cells. The wheel scrolls the rows, or the columns when every row is
+// in view. Call refresh() whenever the grid changed.
 class GridView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -63,6 +65,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:

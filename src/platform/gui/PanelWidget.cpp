@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PanelWidget.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -15,7 +16,20 @@ void PanelWidget::setCaption(std::string_view utf8) {
     const QString caption = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     if (caption == m_caption) return;
     m_caption = caption;
+    growToCaption();
     update();
+}
+
+void PanelWidget::setGrowToFit(bool grow) {
+    m_growToFit = grow;
+    growToCaption();
+}
+
+void PanelWidget::growToCaption() {
+    if (!m_growToFit || m_caption.contains(QLatin1Char('\n'))) return;
+    // The caption is drawn one pixel in from each side.
+    const int needed = fontMetrics().horizontalAdvance(m_caption) + 2 + 2;
+    if (needed > width()) setFixedWidth(needed);
 }
 
 void PanelWidget::setFontColor(const QColor& color) {

@@ -28,6 +28,8 @@ public:
     void setAlignment(HAlign alignment);
     void setBevel(Bevel bevel);
     void setBackgroundColor(const QColor& color);
+    // Widens the panel (never narrows it) whenever a caption would not fit its width.
+    void setGrowToFit(bool grow);
 
 signals:
     void clicked();
@@ -37,7 +39,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void growToCaption();
+
     QString m_caption;
+    bool m_growToFit = false;
     QColor m_fontColor = Qt::black;
     QColor m_background = Qt::black;
     HAlign m_alignment = HAlign::Center;

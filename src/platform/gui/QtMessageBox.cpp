@@ -2,7 +2,9 @@
 #include "QtMessageBox.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace {
 MessageAnswer showQtMessageBox(const MessageBoxRequest& request) {
@@ -30,3 +32,13 @@ MessageAnswer showQtMessageBox(const MessageBoxRequest& request) {
 }  // namespace
 
 MessageBoxHook installQtMessageBox() { return setMessageBoxHook(showQtMessageBox); }
+
+bool installChineseTranslations() {
+    auto* translator = new QTranslator(qApp);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
+}

@@ -28,7 +28,7 @@ void RichLines::paintEvent(QPaintEvent*) {
     const int lineHeight = QFontMetrics(font(), this).lineSpacing();
     int y = 0;
     for (const ColoredLine& line : m_lines) {
-        if (y >= height()) break;
+        if (y + lineHeight > height()) break;  // only whole lines: half a figure misleads
         painter.setPen(toQColor(line.color));
         painter.drawText(QRect(1, y, width() - 2, lineHeight),
                          toQtAlignment(m_alignment) | Qt::TextSingleLine, QString::fromStdString(line.text));

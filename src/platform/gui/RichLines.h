@@ -10,7 +10,7 @@
 #include "ViewItems.h"
 
 // A borderless column of text lines, each in its own colour, one font and alignment for
-// all (the latest trades beside the order book). Lines below the bottom are not shown.
+// all (the latest trades beside the order book). Only lines that fit whole are shown.
 class RichLines : public QWidget {
     Q_OBJECT
 public:
