@@ -20,6 +20,7 @@ TTDXManager::TTDXManager() {
         if (OnDisConnected) OnDisConnected();
     };
     m_replyWatch.setSingleShot(true);
+    m_replyWatch.setTimerType(Qt::PreciseTimer);  // never before its time
     QObject::connect(&m_replyWatch, &QTimer::timeout, [this] { replyTimedOut(); });
 }
 
