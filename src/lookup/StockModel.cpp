@@ -11,9 +11,6 @@
 
 namespace {
 
-// Directory columns copied into the slot rows of the quote table.
-constexpr std::pair<int, int> kDirectoryToQuote[] = {{7, 15}, {2, 36}, {3, 35}, {4, 37}, {5, 38}, {6, 39}};
-
 std::string slotKey(const char* prefix, std::size_t k) { return prefix + std::to_string(k + 1); }
 
 }  // namespace
@@ -58,11 +55,7 @@ void TfrmStockModel::InitData(QuoteTable& quote) {
 void TfrmStockModel::btnSetCodeClick(QuoteTable& quote) {
     TextGrid& grid = quote.SGStock;
     for (int row = kQuoteFirstDataRow; row < grid.rowCount(); ++row) {
-        const std::string_view code = numbers::trim(grid.cell(1, row));
-        if (code.empty()) continue;
-        const int found = index.find(code);
-        if (found < 0 || found >= SGStock.rowCount()) continue;
-        for (const auto& [from, to] : kDirectoryToQuote) grid.setCell(to, row, SGStock.cell(from, found));
+        CopyDirectoryColumns(SGStock, index, grid, row);
     }
     quote.CurrentCode = grid.cell(1, quote.CurrentRow);
     quote.CurrentName = grid.cell(2, quote.CurrentRow);
@@ -101,9 +94,9 @@ void TfrmStockModel::edt_CNChange(std::string_view text) {
 }
 
 bool TfrmStockModel::VLE_CNDblClick() {
-    if (VLE_CN.empty() || rememberedRow < 1 || rememberedRow > static_cast<int>(VLE_CN.size())) return false;
-    const std::string& entry = VLE_CN[static_cast<std::size_t>(rememberedRow - 1)];
-    if (numbers::trim(entry).size() <= 4) return false;
+    const std::string* remembered = RememberedEntry(VLE_CN, rememberedRow);
+    if (!remembered || numbers::trim(*remembered).size() <= 4) return false;
+    const std::string& entry = *remembered;
     const std::size_t eq = entry.find('=');
     const std::string code = entry.substr(0, eq);
     const std::string name = eq == std::string::npos ? "" : entry.substr(eq + 1);

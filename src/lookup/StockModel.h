@@ -38,8 +38,8 @@ public:
     void sbtnClick(int slot);  // 1..5
     void edt_CNChange(std::string_view text);
     void VLE_CNSelectCell(int row) { rememberedRow = row; }
-    // Puts the remembered result into the first empty slot, or slot 1 when all are full.
-    // A remembered row that names no result takes nothing.
+    // Puts the remembered result (RememberedEntry) into the first empty slot, or slot 1
+    // when all are full.
     bool VLE_CNDblClick();
 
 private:

@@ -7,8 +7,12 @@
 #include "MessageBox.h"
 #include "SingleInstance.h"
 #include "pasDataDL.h"
+#include "pasF050.h"
+#include "pasF052.h"
+#include "pasMagicStock.h"
 #include "pasMain.h"
 #include "pasStart.h"
+#include "pasStock.h"
 
 std::unique_ptr<SingleInstanceGuard> ClaimSingleInstance(const std::string& name) {
     auto guard = std::make_unique<SingleInstanceGuard>(name);
@@ -32,6 +36,17 @@ TikvaneProgram::TikvaneProgram(const std::filesystem::path& folder)
     startModel.FormCreate();
     frmStart = std::make_unique<TfrmStart>(startModel, model, session.client(), frmMain.get());
     frmMain->showStartDialog = [this] { frmStart->exec(); };
+    frmStock = std::make_unique<TfrmStock>(stockModel, model, frmMain.get());
+    frmMain->showWatchList = [this] { frmStock->exec(); };
+    frmF050 = std::make_unique<TfrmF050>(session.minuteCharts);
+    frmF051 = std::make_unique<TfrmF051>(session.minuteCharts);
+    frmF052 = std::make_unique<TfrmF052>(klineModel, folder, session.client());
+    frmMain->setCharts(frmF050.get(), frmF051.get(), frmF052.get(), &klineModel);
+    session.onMinutes = [this](MinuteSeries& changed) {
+        (&changed == &session.minuteCharts.index ? static_cast<QWidget*>(frmF051.get()) : frmF050.get())->update();
+    };
+    frmMagicStock = std::make_unique<TfrmMagicStock>(magicStockModel, model, stockModel, frmMain.get());
+    frmMain->showWizard = [this](const QRect& frame, const QString& typed) { frmMagicStock->popUp(frame, typed); };
     frmDataDL = std::make_unique<TfrmDataDL>(dataDLModel, session.client(), frmMain.get());
     frmMain->showDataDownload = [this] { frmDataDL->exec(); };
     // The main window's day-line handler: the reply becomes the stock's day file.
@@ -46,8 +61,18 @@ TikvaneProgram::TikvaneProgram(const std::filesystem::path& folder)
 TikvaneProgram::~TikvaneProgram() {
     session.stop();
     session.client().OnDecodePacket_DAYS = nullptr;
+    session.onMinutes = nullptr;
     frmDataDL.reset();
+    frmMagicStock.reset();
+    frmStock.reset();
     frmStart.reset();
+    // Charts embedded in the main window's panels go with it.
+    const auto leaveToParent = [](auto& chart) {
+        if (chart && chart->parentWidget()) (void)chart.release();
+    };
+    leaveToParent(frmF050);
+    leaveToParent(frmF051);
+    leaveToParent(frmF052);
     frmMain.reset();
 }
 

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "DataDLModel.h"
+#include "KLineModel.h"
+#include "MagicStockModel.h"
 #include "MainModel.h"
 #include "RealTimeSession.h"
 #include "StartModel.h"
@@ -12,8 +14,13 @@
 
 class SingleInstanceGuard;
 class TfrmDataDL;
+class TfrmF050;
+class TfrmF051;
+class TfrmF052;
+class TfrmMagicStock;
 class TfrmMain;
 class TfrmStart;
+class TfrmStock;
 
 // Takes the program's single-instance guard; while another copy holds it, says so
 // ("Vexlora股票资金分析系统正在运行中...") and gives nothing.
@@ -36,8 +43,15 @@ public:
     RealTimeSession session{model};
     TfrmStartModel startModel;
     TfrmStockModel stockModel;
+    TfrmMagicStockModel magicStockModel;
+    KLineChartModel klineModel;
     TfrmDataDLModel dataDLModel{programFolder, stockModel.SGStock, stockModel.index, model.DayDownloadRunning};
     std::unique_ptr<TfrmMain> frmMain;
     std::unique_ptr<TfrmStart> frmStart;
+    std::unique_ptr<TfrmStock> frmStock;
+    std::unique_ptr<TfrmF050> frmF050;
+    std::unique_ptr<TfrmF051> frmF051;
+    std::unique_ptr<TfrmF052> frmF052;
+    std::unique_ptr<TfrmMagicStock> frmMagicStock;
     std::unique_ptr<TfrmDataDL> frmDataDL;
 };

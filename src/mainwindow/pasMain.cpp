@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
+#include <QStackedLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -22,14 +23,17 @@
 #include "FieldRow.h"
 #include "GridView.h"
 #include "GuiThread.h"
+#include "KLineModel.h"
 #include "MainModel.h"
 #include "MessageBox.h"
+#include "Numbers.h"
 #include "PanelWidget.h"
 #include "RealTimeSession.h"
 #include "Renderers.h"
 #include "RichLines.h"
 #include "Splitter.h"
 #include "StockModel.h"
+#include "pasF052.h"
 
 namespace {
 
@@ -143,6 +147,7 @@ TfrmMain::TfrmMain(MainModel& model, RealTimeSession& session, TfrmStartModel& s
     buildLayout();
     buildMenu();
 
+    qApp->installEventFilter(this);
     connect(&m_refresh, &QTimer::timeout, this, &TfrmMain::refreshFromModel);
     m_refresh.start(200);
     loginTimer.setInterval(500);
@@ -202,6 +207,8 @@ void TfrmMain::buildLayout() {
     pnl_1_1->setFixedHeight(136);
     pnl_1_1->setToolTip(QStringLiteral("大盘走势图"));
     pnl_1_1->setCursor(Qt::PointingHandCursor);
+    auto* indexChart = new QVBoxLayout(pnl_1_1);
+    indexChart->setContentsMargins(0, 0, 0, 0);
     left->addWidget(pnl_1_1);
 
     // The chart area over the half-hourly net flow; sp_9 between them.
@@ -211,6 +218,8 @@ void TfrmMain::buildLayout() {
     columns->addWidget(pnl_2, 1);
     columns->addWidget(maroonLine(center, Qt::Vertical));
     TBC = blackPanel(pnl_2);
+    m_chartArea = new QStackedLayout(TBC);
+    m_chartArea->setContentsMargins(0, 0, 0, 0);
     pnl_2_1 = new SizedPanel(pnl_2, QSize(0, 136));
     pnl_2->setStretchFactor(0, 1);
     pnl_2->setStretchFactor(1, 0);
@@ -367,9 +376,15 @@ void TfrmMain::buildMenu() {
     add(system, {13, "官方网站", false});
     add(system, {14, "退出系统", false});
     QMenu* tools = bar->addMenu(QStringLiteral("工具"));
+    add(tools, {51, "自 选  股", false});
+    tools->addSeparator();
     for (const Item& item : {Item{53, "资金栏", true}, Item{54, "统计栏", true}, Item{55, "盘口数据", true},
                              Item{56, "成交信息", true}})
         add(tools, item);
+    add(tools, {57, "走势图", false});
+    m_chartAction = tools->actions().back();
+    m_chartAction->setCheckable(true);
+    m_chartAction->setChecked(true);
     tools->addSeparator();
     add(tools, {59, "窗口精灵", false});
     QMenu* help = bar->addMenu(QStringLiteral("帮助"));
@@ -413,6 +428,14 @@ void TfrmMain::mmClickAll(int tag) {
         case 14:
             close();
             break;
+        case 51:
+            // The watch list as config.ini holds it, then the dialog to edit it.
+            try {
+                m_stock.InitData(m_model.quote);
+            } catch (...) {
+            }
+            if (showWatchList) showWatchList();
+            break;
         case 53:
             toggle(53, pnl_3);
             break;
@@ -424,6 +447,9 @@ void TfrmMain::mmClickAll(int tag) {
             break;
         case 56:
             toggle(56, pnlBottom);
+            break;
+        case 57:
+            showChart(!minuteChartShown());
             break;
         case 59:
             startCompanion();
@@ -480,8 +506,60 @@ void TfrmMain::resizeEvent(QResizeEvent* event) {
     if (pnlLine->isVisible()) placeLine();
 }
 
+void TfrmMain::setCharts(QWidget* frmF050, QWidget* frmF051, TfrmF052* frmF052, KLineChartModel* kline) {
+    m_frmF050 = frmF050;
+    m_frmF051 = frmF051;
+    m_frmF052 = frmF052;
+    m_kline = kline;
+}
+
+void TfrmMain::embedCharts() {
+    if (m_frmF050 && m_chartArea->indexOf(m_frmF050) < 0) {
+        m_chartArea->addWidget(m_frmF050);
+        m_chartArea->setCurrentWidget(m_frmF050);
+    }
+    if (m_frmF052 && m_chartArea->indexOf(m_frmF052) < 0) m_chartArea->addWidget(m_frmF052);
+    if (m_frmF051 && m_frmF051->parentWidget() != pnl_1_1) pnl_1_1->layout()->addWidget(m_frmF051);
+}
+
+bool TfrmMain::minuteChartShown() const { return m_chartAction->isChecked(); }
+
+void TfrmMain::showChart(bool minute) {
+    m_chartAction->setChecked(minute);
+    embedCharts();
+    if (minute) {
+        if (m_frmF050) {
+            m_chartArea->setCurrentWidget(m_frmF050);
+            m_frmF050->update();
+        }
+        return;
+    }
+    if (!m_frmF052 || !m_kline) return;
+    m_kline->ChartCode = m_model.quote.CurrentCode;
+    m_kline->ChartName = m_model.quote.CurrentName;
+    m_chartArea->setCurrentWidget(m_frmF052);
+    m_frmF052->btn_XXClick();
+}
+
+bool TfrmMain::stepKLine(int delta) {
+    if (!m_kline || numbers::trim(m_kline->ChartCode).empty()) return false;
+    try {
+        if (StepKLineStock(*m_kline, m_stock.SGStock, m_stock.index, delta)) {
+            m_chartAction->setChecked(false);
+            embedCharts();
+            m_chartArea->setCurrentWidget(m_frmF052);
+            m_frmF052->btn_XXClick();
+        }
+    } catch (...) {
+    }
+    return true;
+}
+
 void TfrmMain::loginTimerTimer() {
     loginTimer.stop();
+    // The minute charts go into their panels before anything else is shown.
+    embedCharts();
+    ProcessMessages();
     // The window, frame and all, takes the screen's free area itself rather than asking
     // for the maximised state, which nothing honours where no window manager runs.
     if (const QScreen* screen = this->screen()) {
@@ -518,15 +596,51 @@ void TfrmMain::refreshFromModel() {
     pnlSTBar->fit();
 }
 
-void TfrmMain::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1) {
-        try {
-            mmClickAll(11);
-        } catch (...) {
-        }
-        return;
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this && FormKeyDown(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TfrmMain::FormKeyDown(QKeyEvent* event) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    switch (key) {
+        case Qt::Key_F1:
+            try {
+                mmClickAll(11);
+            } catch (...) {
+            }
+            return true;
+        case Qt::Key_F2:
+            if (showWatchList) showWatchList();
+            return true;
+        case Qt::Key_F5:
+            try {
+                mmClickAll(57);
+            } catch (...) {
+            }
+            return true;
+        case Qt::Key_F3:
+            stepKLine(-1);
+            return true;
+        case Qt::Key_F4:
+            stepKLine(1);
+            return true;
+        default:
+            break;
     }
-    QMainWindow::keyPressEvent(event);
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    if (!minuteChartShown() && m_frmF052 && m_frmF052->chartKey(key, modifiers)) return true;
+    if ((key == Qt::Key_Left || key == Qt::Key_Right) && !ctrl) return stepKLine(key == Qt::Key_Left ? -1 : 1);
+    // Letters and the main keyboard's digits open the wizard; the keypad's do not.
+    const bool letter = key >= Qt::Key_A && key <= Qt::Key_Z, digit = key >= Qt::Key_0 && key <= Qt::Key_9;
+    if (!(letter || digit) || (modifiers & (Qt::KeypadModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const QString typed = event->text().isEmpty() ? QString(QChar(key)) : event->text();
+    if (showWizard) showWizard(frameGeometry(), typed);
+    return true;
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

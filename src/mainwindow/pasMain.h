@@ -9,7 +9,9 @@
 class BarChart;
 class FieldRow;
 class GridView;
+class KLineChartModel;
 class MainModel;
+class QStackedLayout;
 class PanelWidget;
 class PieChart;
 class QAction;
@@ -18,6 +20,7 @@ class QUrl;
 class RealTimeSession;
 class RichLines;
 class Splitter;
+class TfrmF052;
 class TfrmStartModel;
 class TfrmStockModel;
 
@@ -31,8 +34,11 @@ public:
 
     // What opening the start dialog does; the program sets it (tests replace it).
     std::function<void()> showStartDialog;
-    // And the day-data download dialog.
+    // And the day-data download dialog, the watch-list dialog and the keyboard wizard
+    // (given the window's frame and the typed character).
     std::function<void()> showDataDownload;
+    std::function<void()> showWatchList;
+    std::function<void(const QRect& frame, const QString& typed)> showWizard;
     // The folder of the companion program and the help file: the program's own.
     QString programFolder;
     // Opening a web address or document and starting a program; tests replace them.
@@ -54,6 +60,12 @@ public:
     PanelWidget* pnl_3_0_0;
     FieldRow* pnlSTBar;
 
+    // The charts the start embeds: the stock's minute chart and the K-line chart in the
+    // chart area TBC (one shown at a time), the index minute chart in pnl_1_1.
+    void setCharts(QWidget* frmF050, QWidget* frmF051, TfrmF052* frmF052, KLineChartModel* kline);
+    // Whether the chart area shows the minute chart (the check of "走势图").
+    bool minuteChartShown() const;
+
     // The window's 12-pixel text, the size of a 9-point desktop font its cells are made for.
     static QFont windowFont();
 
@@ -64,13 +76,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    // The window sees its controls' keys first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildLayout();
     void buildMenu();
     void loginTimerTimer();
+    // The keys of the window; true when the key was one of them.
+    bool FormKeyDown(QKeyEvent* event);
     void placeLine();
     void SGStockSelectCell(int column, int row);
     void startCompanion();
@@ -78,6 +93,11 @@ private:
     // The panel a check item of the tool menu shows and hides.
     QWidget* panelOfItem(int tag) const;
     void updatePanelChecks();
+    void embedCharts();
+    // "走势图": the minute chart when checked, else the K-line chart of the current stock.
+    void showChart(bool minute);
+    // F3 / F4: the K-line chart of the stock before or after the chart's own.
+    bool stepKLine(int delta);
 
     MainModel& m_model;
     RealTimeSession& m_session;
@@ -86,5 +106,11 @@ private:
     QTimer loginTimer;
     QTimer m_refresh;
     std::vector<QAction*> m_panelActions;
+    QAction* m_chartAction = nullptr;
+    QStackedLayout* m_chartArea = nullptr;
+    QWidget* m_frmF050 = nullptr;
+    QWidget* m_frmF051 = nullptr;
+    TfrmF052* m_frmF052 = nullptr;
+    KLineChartModel* m_kline = nullptr;
     bool m_closing = false;
 };

@@ -12,6 +12,11 @@ RealTimeSession::RealTimeSession(MainModel& model) : m_model(model) {
     m_client.OnDecodePacket_DEALS = [this](TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data, int start,
                                            int count) { m_model.TDXDecodePacket_DEALS(info, data, start, count); };
 
+    m_client.OnDecodePacket_MINS = [this](TCallBackStockInfo& info, std::span<const TTDX_MIN> data, int, int) {
+        const int versions = minuteCharts.stock.version + minuteCharts.index.version;
+        MinuteSeries& store = minuteCharts.TDXDecodePacket_MINS(m_model, info, data);
+        if (onMinutes && minuteCharts.stock.version + minuteCharts.index.version != versions) onMinutes(store);
+    };
     m_client.OnConnected = [this] { m_model.TDXConnected(); };
     m_client.OnDisConnected = [this] { m_model.TDXDisConnected(m_client); };
 

@@ -4,7 +4,10 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 #include "MainModel.h"
+#include "MinuteChartModel.h"
 #include "usockTDXManager.h"
 
 // The real-time core running: the quote client's events bound to the main window's
@@ -19,6 +22,10 @@ public:
 
     TTDXManager& client() { return m_client; }
     MainModel& model() { return m_model; }
+    // The minute charts' stores, filled from the minute-line replies; told of each reply
+    // that changed one (the windows redraw it).
+    MinuteCharts minuteCharts;
+    std::function<void(MinuteSeries& changed)> onMinutes;
 
     // Both timers run from the start, as the window's do.
     void start();

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include "Program.h"
 #include "SingleInstance.h"
 #include "pasDataDL.h"
+#include "pasMagicStock.h"
 #include "pasMain.h"
 #include "pasStart.h"
 
@@ -54,8 +56,9 @@ struct MainWindowFixture : ::testing::Test {
     }
     TextGrid& quote() { return program->model.quote.SGStock; }
     void clickRow(int row) {
+        // The price column: the code and name columns are fixed, as titles are.
         GridView* view = program->frmMain->SGStock;
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cellRect(1, row).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cellRect(4, row).center());
     }
 };
 
@@ -101,6 +104,55 @@ TEST_F(MainWindowFixture, LogsInAndShowsTheWatchListsFlows) {
     const QString shots = QStringLiteral(SCREENSHOT_DIR);
     QDir().mkpath(shots);
     EXPECT_TRUE(w.grab().save(shots + QStringLiteral("/main-window.png")));
+}
+
+TEST_F(MainWindowFixture, AWizardPickIsPolledAndBookedAsTheNewStock) {
+    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2 && !quote().cell(4, 4).empty(); }, 20000));
+    clickRow(4);  // 600030 is the current stock
+    ASSERT_EQ(program->model.quote.CurrentRow, 4);
+    // What the polling loop asks for shows in what the server answers.
+    TTDXManager& client = program->session.client();
+    bool snapshot = false, ticks = false;
+    const auto snapshots = client.OnDecodePacket_PKDAT;
+    client.OnDecodePacket_PKDAT = [&](std::span<const TTDX_PKDAT> data, int n) {
+        for (const TTDX_PKDAT& r : data) snapshot |= FixedText(r.Code, 6) == "000001";
+        snapshots(data, n);
+    };
+    const auto deals = client.OnDecodePacket_DEALS;
+    client.OnDecodePacket_DEALS = [&](TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data, int s, int n) {
+        ticks |= FixedText(info.Code, 6) == "000001";
+        deals(info, data, s, n);
+    };
+    TfrmMain& w = *program->frmMain;
+    QTest::keyClick(w.SGStock, Qt::Key_0);
+    TfrmMagicStock& wizard = *program->frmMagicStock;
+    ASSERT_TRUE(wizard.isVisible());
+    QTest::keyClicks(wizard.edt_CN, QStringLiteral("00001"));  // 000001, outside the watch list
+    QTest::keyClick(wizard.edt_CN, Qt::Key_Return);
+    ASSERT_FALSE(wizard.isVisible());
+    EXPECT_EQ(quote().cell(1, 4), "000001");
+    EXPECT_EQ(program->model.quote.CurrentCode, "000001");
+
+    // The polling loop asks for the new code's snapshot and ticks.
+    ASSERT_TRUE(pumpUntil([&] { return snapshot && ticks; }, 15000)) << "snapshot " << snapshot << ", ticks " << ticks;
+
+    // Its own price, turnover and DDX after its refresh cycle.
+    const std::vector<GroundTruthTrade> day = groundTruth("000001", "14:30");
+    ASSERT_GT(day.size(), 1000u);
+    const std::size_t counted = std::min<std::size_t>(6000, day.size());
+    ASSERT_TRUE(pumpUntil([&] { return quote().cell(135, 4) == std::to_string(counted) && !quote().cell(4, 4).empty(); },
+                          30000));
+    const float floatShares = *numbers::parseFloat(quote().cell(15, 4));
+    EXPECT_EQ(floatShares, *numbers::parseFloat(program->stockModel.SGStock.cell(7, program->stockModel.index.find("000001"))));
+    ReferenceRow reference(floatShares);
+    long long volume = 0;
+    for (const GroundTruthTrade& t : day) volume += t.volume;
+    for (std::size_t i = day.size() - counted; i < day.size(); ++i) reference.book(day[i]);
+    EXPECT_EQ(quote().cell(4, 4), numbers::formatFixed(day.back().price / 1000.0, 2));
+    EXPECT_EQ(quote().cell(8, 4), numbers::formatFixed(static_cast<double>(volume) / floatShares, 2));
+    EXPECT_EQ(quote().cell(43, 4), reference.text(43));
+    EXPECT_EQ(quote().cell(6, 4), reference.text(6));
+    EXPECT_EQ(quote().cell(42, 4), reference.text(42));
 }
 
 TEST_F(MainWindowFixture, PanelItemsFollowTheirPanels) {

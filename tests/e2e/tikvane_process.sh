@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real tikvane program on an X display (Xvfb unless one is given), driven by keys
 # and clicks through xdotool against tdxsim on 127.0.0.1:7709, the port connect.cfg's
-# servers use: login through the start dialog, the window filling the screen, a second
-# start that says the first is running and ends, the exit question's OK opening the
+# servers use: login through the start dialog, the window filling the screen, F2's
+# watch-list dialog and the keyboard wizard, a second start that says the first is
+# running and ends, the exit question's OK opening the
 # day-data download, whose files appear, and Cancel ending the process with -1 a second
 # later.
 # Usage: tikvane_process.sh TIKVANE TDXSIM
@@ -82,6 +83,13 @@ main=$(window 'Vexlora股票资金分析系统 V2.0.0') || fail "no main window"
 for _ in $(seq 1 100); do grep -q '^ID=0' "$dir/config.ini" && break; sleep 0.1; done
 grep -q '^ID=0' "$dir/config.ini" || fail "the login did not remember the server"
 sleep 2  # the first snapshots and ticks
+# F2 opens the watch-list dialog; a digit typed in the window opens the keyboard wizard.
+press "$main" F2
+list=$(window '自选股设置') || fail "F2 showed no watch-list dialog"
+press "$list" Escape
+press "$main" 6
+wizard=$(window '键盘精灵') || fail "typing 6 showed no keyboard wizard"
+press "$wizard" Escape
 # No window manager runs here: the program itself sizes its window to the screen.
 eval "$(xdotool getwindowgeometry --shell "$main")"
 [ "$X $Y $WIDTH $HEIGHT" = "0 0 1280 800" ] || fail "the main window is at $X,$Y ${WIDTH}x$HEIGHT, not the screen"

@@ -47,6 +47,11 @@ TEST(JXCode, FindsByCodeOrInitialsInRowOrder) {
         {"sfzab", {}},
         {"", {}},
         {"   ", {}},
+        // A name typed through an input method: the names that contain it, after any prefix match.
+        {"浦发", {"600000=浦发银行", "600638=浦发新区"}},
+        {"银行", {"600000=浦发银行", "601398=工商银行"}},
+        {"中信证券", {"600030=中信证券"}},
+        {"证券x", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(JXCode(dir, c.query), c.expected) << '"' << c.query << '"';
 }
@@ -60,4 +65,13 @@ TEST(StockCodeIndex, MapsEveryTrimmedCodeToItsRow) {
     EXPECT_EQ(index.find("600030"), 2);
     EXPECT_EQ(index.find("600638"), 8);
     EXPECT_EQ(index.find("999999"), TIntegerHash::kNotFound);
+}
+
+TEST(RememberedEntry, PastTheEndTakesTheLastLine) {
+    const Lines lines = {"600000=浦发银行", "600638=浦发新区"};
+    EXPECT_EQ(*RememberedEntry(lines, 1), lines[0]);
+    EXPECT_EQ(*RememberedEntry(lines, 2), lines[1]);
+    EXPECT_EQ(*RememberedEntry(lines, 9), lines[1]);
+    EXPECT_EQ(*RememberedEntry(lines, 0), lines[0]);
+    EXPECT_EQ(RememberedEntry({}, 1), nullptr);
 }

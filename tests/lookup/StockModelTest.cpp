@@ -9,13 +9,15 @@
 #include "TableFile.h"
 #include "pasCommon.h"
 #include "MagicStockModel.h"
+#include "MainModel.h"
 #include "StockModel.h"
 
 namespace {
 
 struct WatchListFixture : ::testing::Test {
     QTemporaryDir folder;
-    QuoteTable quote;
+    MainModel main;
+    QuoteTable& quote = main.quote;
     std::filesystem::path path(const char* name) const { return std::filesystem::path(folder.path().toStdString()) / name; }
 
     WatchListFixture() {
@@ -82,8 +84,10 @@ TEST_F(WatchListFixture, PickedResultsFillTheFirstFreeSlot) {
     EXPECT_TRUE(m.VLE_CNDblClick());
     EXPECT_EQ(m.codes[0], "999999") << "all five full: slot 1 gives way";
 
+    m.codes[0] = "600000";
     m.VLE_CNSelectCell(2);
-    EXPECT_FALSE(m.VLE_CNDblClick()) << "the remembered row names no result";
+    EXPECT_TRUE(m.VLE_CNDblClick()) << "a remembered row past the list takes its last line";
+    EXPECT_EQ(m.codes[0], "999999");
     m.VLE_CN = {"abcd"};
     m.VLE_CNSelectCell(1);
     EXPECT_FALSE(m.VLE_CNDblClick()) << "four characters are no entry";
@@ -124,23 +128,48 @@ TEST_F(WatchListFixture, AMissingOrDamagedDirectory) {
     EXPECT_EQ(quote.SGStock.cell(1, 2), "002155") << "the slots still show";
 }
 
-TEST_F(WatchListFixture, TheWizardPutsASixCharacterCodeIntoTheCurrentRow) {
+TEST_F(WatchListFixture, TheWizardsPickIsAWholeChangeOfStock) {
+    slot(2, "600489", "中金黄金");
     TfrmStockModel m = loaded();
     quote.CurrentRow = 3;
+    for (const int c : {4, 8, 34, 42, 43, 135}) quote.SGStock.setCell(c, 3, "12.34");  // 中金黄金's quote and flows
+    main.redit1 = {{"14:29", {192, 192, 192}}};
     TfrmMagicStockModel wizard;
     wizard.edt_CNChange(m.SGStock, "60");
     ASSERT_EQ(wizard.VLE_CN, (std::vector<std::string>{"600489=中金黄金", "600030=中信证券"}));
     wizard.VLE_CNSelectCell(2);
-    EXPECT_TRUE(wizard.VLE_CNDblClick(quote));
-    EXPECT_EQ(quote.SGStock.cell(1, 3), "600030");
-    EXPECT_EQ(quote.SGStock.cell(2, 3), "中信证券");
-    EXPECT_EQ(IniFile(path("config.ini")).readString("Tikvane", "Code_2", ""), "") << "not saved";
+    EXPECT_TRUE(wizard.VLE_CNDblClick(main, m.SGStock, m.index));
+    const TextGrid& row = quote.SGStock;
+    EXPECT_EQ(row.cell(0, 3), "2");
+    EXPECT_EQ(row.cell(1, 3), "600030");
+    EXPECT_EQ(row.cell(2, 3), "中信证券");
+    EXPECT_EQ(row.cell(15, 3), "880000") << "its own float shares";
+    EXPECT_EQ(row.cell(35, 3), "4.2") << "its own band value";
+    EXPECT_EQ(row.cell(36, 3), "ZXZQ");
+    EXPECT_EQ(row.cell(38, 3), "证券");
+    for (const int c : {8, 42, 43, 135}) EXPECT_EQ(row.cell(c, 3), "") << "column " << c << " of the stock before";
+    EXPECT_EQ(row.cell(4, 3), "0.00") << "read for the signal strip, as selecting the row reads it";
+    EXPECT_EQ(row.cell(34, 3), "0");
+    EXPECT_EQ(quote.CurrentCode, "600030");
+    EXPECT_EQ(quote.CurrentName, "中信证券");
+    EXPECT_EQ(main.TickRefreshCounter, 100) << "its first refresh cycle on the next tick";
+    EXPECT_EQ(main.MinuteRequestCounter, 100);
+    EXPECT_TRUE(main.redit1.empty());
+    EXPECT_EQ(IniFile(path("config.ini")).readString("Tikvane", "Code_2", ""), "600489") << "the watch list stays";
 
+    const TextGrid before = quote.SGStock;
     wizard.VLE_CN = {"60003=中信"};
     wizard.VLE_CNSelectCell(1);
-    EXPECT_FALSE(wizard.VLE_CNDblClick(quote)) << "a five-character code stays in the wizard";
-    EXPECT_EQ(quote.SGStock.cell(1, 3), "600030");
+    EXPECT_FALSE(wizard.VLE_CNDblClick(main, m.SGStock, m.index)) << "a five-character code stays in the wizard";
+    for (int c = 0; c < kQuoteColumnCount; ++c) EXPECT_EQ(quote.SGStock.cell(c, 3), before.cell(c, 3));
     wizard.edt_CNChange(m.SGStock, "6004891");
     EXPECT_TRUE(wizard.VLE_CN.empty()) << "no code has seven digits";
-    EXPECT_FALSE(wizard.VLE_CNDblClick(quote));
+    EXPECT_FALSE(wizard.VLE_CNDblClick(main, m.SGStock, m.index));
+}
+
+TEST(WizardPosition, StandsBy34PixelsFromTheRightAnd286FromTheBottom) {
+    const WizardPlace p = WizardPosition(0, 0, 1366, 768, 200);
+    EXPECT_EQ(p.left, 1366 - 200 - 34);
+    EXPECT_EQ(p.top, 768 - 286);
+    EXPECT_EQ(WizardPosition(100, 50, 1024, 641, 192).left, 100 + 1024 - 192 - 34);
 }

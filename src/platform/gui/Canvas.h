@@ -36,6 +36,7 @@ public:
 
     QPainter& painter() { return m_painter; }
 
+    const QPen& pen() const { return m_pen; }
     void setPenColor(const QColor& color) { m_pen.setColor(color); }
     void setPenWidth(int width) { m_pen.setWidth(width); }
     // Xor lets a cross-hair be erased by drawing it again.

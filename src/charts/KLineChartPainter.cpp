@@ -1,0 +1,295 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "KLineChartPainter.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "CivilDate.h"
+#include "Numbers.h"
+#include "StockDrawCanvas.h"
+
+namespace {
+
+const QColor kFrame = bgrColor(0x0000B5);
+const QColor kGridLine = bgrColor(0x000064);
+const QColor kRed = bgrColor(0x0000FF);
+const QColor kAqua = bgrColor(0xFFFF00);
+const QColor kLime(0, 255, 0);
+const QColor kFuchsia = bgrColor(0xFF00FF);
+const QColor kLabel = bgrColor(0xBFBFBF);
+const QColor kLightRed = bgrColor(3289855);
+const QColor kSilver(192, 192, 192);
+const QColor kCloseAverageColours[4] = {Qt::white, Qt::yellow, kFuchsia, kLime};
+const QColor kVolumeAverageColours[3] = {Qt::white, Qt::yellow, kFuchsia};
+const QColor kRsiColours[2] = {Qt::white, Qt::yellow};
+
+void setChartFont(Canvas& canvas, int pixels, bool bold) {
+    QFont f = canvas.font();
+    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("WenQuanYi Micro Hei")});
+    f.setPixelSize(std::max(1, pixels));
+    f.setBold(bold);
+    canvas.setFont(f);
+}
+
+void dottedLine(Canvas& canvas, const QRect& pane, int y) {
+    SetPen(canvas, kGridLine, 1, PenMode::Copy, PenStyle::Dot);
+    Line(canvas, pane.left() + 1, y, pane.left() + RectWidth(pane), y);
+    canvas.setPenStyle(PenStyle::Solid);
+}
+
+// A series through the candle centres, indexed from the oldest record.
+void DrawSeries(Canvas& canvas, const KLineChartModel& m, const TArrayOfSingle& values, const QColor& color,
+                float bottom, float top, const QRect& pane) {
+    if (values.empty()) return;
+    SetPen(canvas, color, 1, PenMode::Copy, PenStyle::Solid);
+    canvas.setBrushColor(Qt::black);
+    bool first = true;
+    for (int d = 0; d < m.VisibleCount(); ++d) {
+        const int k = m.indexAt(d);
+        if (k < 0 || k >= static_cast<int>(values.size())) continue;
+        const int x = pane.left() + m.candleCentre(d), y = ValueToY(pane, bottom, top, values[static_cast<std::size_t>(k)]);
+        if (first) canvas.moveTo(x, y);
+        else canvas.lineTo(x, y);
+        first = false;
+    }
+}
+
+// A label by a candle: above its row (`above`) or below it, kept inside the pane.
+QRect labelBox(const QRect& pane, int centre, int row, int textWidth, int textHeight, bool above) {
+    int left = pane.left() + centre - textWidth / 2;
+    const int top = above ? row + 1 - textHeight : row + 1;
+    left = std::min(pane.left() + RectWidth(pane) - textWidth - 1, std::max(left, pane.left() + 1));
+    return QRect(left, top, textWidth + 2, textHeight);
+}
+
+void drawLabel(Canvas& canvas, const QRect& box, const std::string& text, bool split, int fontHeight) {
+    if (split) DrawCellText(canvas, box, text, false, 0, 2, Qt::black, kLabel);
+    else DrawTextXor(canvas, box, text, false, true, 0, 2, Qt::black, kLabel, fontHeight);
+}
+
+void pricePane(Canvas& canvas, const QRect& cell, KLineChartModel& m, const ChartSettings& settings) {
+    const KLineChartModel::PriceRangeResult range = m.PriceRange(settings.HighLowLabels);
+    if (!range.valid) return;
+    const float d = (range.top - range.bottom) / 20;
+    const float top = range.top + d, bottom = range.bottom - 2 * d;
+    const QRect pane = cell.adjusted(0, 2, 0, -2);
+    if (settings.ShowGridLines)
+        for (int i = 1; i <= 6; ++i) dottedLine(canvas, pane, ValueToY(pane, bottom, top, bottom + (top - bottom) * i / 7));
+
+    if (settings.HighLowLabels) {
+        const int fontHeight = std::max(2, RoundEven(RectHeight(pane) * 0.05) - 1);
+        setChartFont(canvas, fontHeight, false);
+        canvas.setPenColor(Qt::black);
+        const QFontMetrics metrics(canvas.font());
+        const auto put = [&](int position, float value, bool above) {
+            const std::string text = FormatNumber(2, false, false, value);
+            const QRect box = labelBox(pane, m.candleCentre(position), ValueToY(pane, bottom, top, value),
+                                       canvas.textWidth(text), metrics.height(), above);
+            drawLabel(canvas, box, text, settings.SplitDecimals, fontHeight);
+        };
+        for (const int p : range.highs) put(p, range.highValues[static_cast<std::size_t>(p)], true);
+        for (const int p : range.lows) put(p, range.lowValues[static_cast<std::size_t>(p)], false);
+    }
+
+    for (int e = 0; e < m.VisibleCount(); ++e) {
+        const std::optional<DayRecord> r = m.recordAt(e);
+        if (!r) continue;
+        const int yO = ValueToY(pane, bottom, top, r->Open), yH = ValueToY(pane, bottom, top, r->High);
+        const int yL = ValueToY(pane, bottom, top, r->Low), yC = ValueToY(pane, bottom, top, r->Close);
+        const int upper = std::min(yO, yC), lower = std::max(yO, yC);
+        const QColor color = yC < yO ? kRed : yC > yO ? kAqua : kLime;
+        const int xc = pane.left() + m.candleCentre(e);
+        const int x0 = pane.left() + e * m.BarWidth + 1, x1 = pane.left() + (e + 1) * m.BarWidth;
+        if (m.BarWidth >= 3) {
+            SetPen(canvas, r->Open < r->Close ? kRed : kAqua, 1, PenMode::Copy, PenStyle::Solid);
+            Line(canvas, xc, yH, xc, upper);
+            Line(canvas, xc, lower, xc, yL);
+            if (yO == yC) {
+                ColorLine(canvas, x0, yO, x1, yO, kLime);
+            } else if (yC < yO) {  // close above open: hollow, red border
+                canvas.setPenColor(kRed);
+                canvas.setBrushColor(Qt::black);
+                canvas.rectangle(QRect(QPoint(x0, upper), QPoint(x1 - 1, lower - 1)));
+            } else {
+                canvas.setPenColor(kAqua);
+                canvas.setBrushColor(kAqua);
+                canvas.rectangle(QRect(QPoint(x0, upper), QPoint(x1 - 1, lower - 1)));
+            }
+        } else if (m.BarWidth == 2) {
+            ColorLine(canvas, xc, yC, pane.left() + m.candleCentre(e + 1), yC, Qt::white);
+            ColorLine(canvas, xc, yH, xc, yL, color);
+        } else {
+            ColorLine(canvas, xc, yH, xc, yL, color);
+        }
+    }
+    if (settings.ShowAverages)
+        for (int k = 0; k < 4; ++k) DrawSeries(canvas, m, m.closeAverages[k], kCloseAverageColours[k], bottom, top, pane);
+}
+
+void volumePane(Canvas& canvas, const QRect& cell, const KLineChartModel& m, const ChartSettings& settings) {
+    const KLineChartModel::VolumeRangeResult range = m.VolumeRange();
+    if (!range.valid) return;
+    const float top = range.top + (range.top - range.bottom) / 10, bottom = range.bottom;
+    const QRect pane = cell.adjusted(0, 2, 0, -2);
+    if (settings.ShowGridLines)
+        for (int i = 1; i <= 3; ++i) dottedLine(canvas, pane, ValueToY(pane, bottom, top, bottom + (top - bottom) * i / 4));
+    const int paneBottom = pane.top() + RectHeight(pane);
+    for (int e = 0; e < m.VisibleCount() && m.BarWidth > 2; ++e) {
+        const std::optional<DayRecord> r = m.recordAt(e);
+        if (!r) continue;
+        const QColor pen = r->Close > r->Open ? kLightRed : r->Close == r->Open ? kLime : kAqua;
+        const QColor fill = r->Close > r->Open ? Qt::black : kAqua;
+        canvas.setPenColor(pen);
+        canvas.setBrushColor(fill);
+        const int y = ValueToY(pane, bottom, top, r->Volume);
+        canvas.rectangle(QRect(QPoint(pane.left() + e * m.BarWidth + 1, y),
+                               QPoint(pane.left() + (e + 1) * m.BarWidth - 1, paneBottom - 1)));
+    }
+    if (settings.ShowAverages)
+        for (int k = 0; k < 3; ++k) DrawSeries(canvas, m, m.volumeAverages[k], kVolumeAverageColours[k], bottom, top, pane);
+
+    // The time axis: the date of the first visible candle of each month.
+    if (!settings.ShowTimeAxis) return;
+    setChartFont(canvas, 11, false);
+    canvas.setFontColor(kSilver);
+    int lastMonth = -1, freeFrom = pane.left();
+    for (int e = 0; e < m.VisibleCount(); ++e) {
+        const std::optional<DayRecord> r = m.recordAt(e);
+        if (!r) continue;
+        const std::string day = DayText(r->Date);
+        const int month = std::atoi(day.substr(5, 2).c_str());
+        if (month == lastMonth) continue;
+        const bool first = lastMonth < 0;
+        lastMonth = month;
+        if (first) continue;  // the view starts inside that month
+        const std::string text = day.substr(0, 7);
+        const int x = pane.left() + e * m.BarWidth;
+        const int w = canvas.textWidth(text);
+        if (x < freeFrom || x + w > pane.left() + RectWidth(pane)) continue;
+        canvas.textRect(QRect(x + 2, paneBottom - 14, w + 1, 14), text, HAlign::Left, VAlign::Bottom);
+        freeFrom = x + w + 8;
+    }
+}
+
+void indicatorPane(Canvas& canvas, const QRect& cell, KLineChartModel& m, const ChartSettings& settings) {
+    const QRect pane = cell.adjusted(0, 2, 0, -2);
+    if (settings.ShowGridLines)
+        for (const float v : {80.0f, 50.0f, 20.0f}) dottedLine(canvas, pane, ValueToY(pane, 0, 100, v));
+    for (int k = 0; k < 2; ++k) DrawSeries(canvas, m, m.rsi[k], kRsiColours[k], 0, 100, pane);
+    if (!settings.HighLowLabels || m.rsi[0].empty()) return;
+    const KLineChartModel::PriceRangeResult range = m.PriceRange(true);
+    setChartFont(canvas, 20, true);
+    const QFontMetrics metrics(canvas.font());
+    const auto put = [&](int position, const char* text, const QColor& pen, bool above) {
+        const int k = m.indexAt(position);
+        if (k < 0 || k >= static_cast<int>(m.rsi[0].size())) return;
+        const int row = ValueToY(pane, 0, 100, m.rsi[0][static_cast<std::size_t>(k)]);
+        canvas.setPenColor(pen);
+        const QRect box = labelBox(pane, m.candleCentre(position), row, canvas.textWidth(text), metrics.height(), above);
+        drawLabel(canvas, box, text, settings.SplitDecimals, 20);
+    };
+    for (const int p : range.highs) put(p, "S点", Qt::red, true);
+    for (const int p : range.lows) put(p, "B点", bgrColor(0xFF0000), false);
+}
+
+void scaleColumn(Canvas& canvas, const KLineLayout& layout, KLineChartModel& m, const ChartSettings& settings) {
+    setChartFont(canvas, 12, false);
+    const KLineChartModel::PriceRangeResult prices = m.PriceRange(settings.HighLowLabels);
+    if (prices.valid) {
+        const float d = (prices.top - prices.bottom) / 20;
+        const QRect rect = layout.cell(1, 1).adjusted(0, 2, 0, -2);
+        DrawValueScale(canvas, rect, RectHeight(rect) / 25, true, prices.top + d, prices.bottom - d, prices.top,
+                       prices.bottom);
+    }
+    const KLineChartModel::VolumeRangeResult volumes = m.VolumeRange();
+    if (volumes.valid) {
+        const QRect rect = layout.cell(1, 2).adjusted(0, 2, 0, -2);
+        DrawValueScale(canvas, rect, RectHeight(rect) / 25, true, volumes.top + (volumes.top - volumes.bottom) / 10,
+                       volumes.bottom, volumes.top, volumes.bottom);
+    }
+    DrawScaleLabels(canvas, layout.cell(1, 3), {80, 50, 20}, 100, 0, 100);
+}
+
+void cursorCross(Canvas& canvas, const KLineLayout& layout, const KLineChartModel& m, const ChartSettings& settings) {
+    const int e = m.VisibleCount() + m.RightOffset - m.CursorPos - 1;
+    const std::optional<DayRecord> r = m.recordAt(e);
+    if (!r) return;
+    const KLineChartModel::PriceRangeResult range = m.PriceRange(settings.HighLowLabels);
+    const QRect price = layout.cell(0, 1).adjusted(0, 2, 0, -2);
+    const int x = m.candleCentre(e);
+    SetPen(canvas, kSilver, 1, PenMode::Copy, PenStyle::Dot);
+    Line(canvas, x, layout.cell(0, 1).top(), x, layout.cell(0, 3).bottom() + 1);
+    if (range.valid) {
+        const float d = (range.top - range.bottom) / 20;
+        const int y = ValueToY(price, range.bottom - 2 * d, range.top + d, r->Close);
+        Line(canvas, price.left() + 1, y, price.left() + RectWidth(price), y);
+    }
+    canvas.setPenStyle(PenStyle::Solid);
+}
+
+}  // namespace
+
+std::string DayText(double date) {
+    const int ymd = civil::yyyymmddFromDays(static_cast<int>(std::floor(date)) + civil::daysFromCivil(1899, 12, 30));
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", ymd / 10000, ymd / 100 % 100, ymd % 100);
+    return text;
+}
+
+std::vector<std::string> KLineHeader(const KLineChartModel& m, bool cursor) {
+    std::vector<std::string> texts{m.header};
+    if (!cursor) return texts;
+    const std::optional<DayRecord> r = m.recordAt(m.VisibleCount() + m.RightOffset - m.CursorPos - 1);
+    if (!r) return texts;
+    const auto number = [](const char* name, double v, int decimals) { return std::string(name) + numbers::formatFixed(v, decimals); };
+    texts.push_back(DayText(r->Date));
+    texts.push_back(number("开 ", r->Open, 2));
+    texts.push_back(number("高 ", r->High, 2));
+    texts.push_back(number("低 ", r->Low, 2));
+    texts.push_back(number("收 ", r->Close, 2));
+    texts.push_back(number("涨幅 ", r->ChangePct, 2) + "%");
+    texts.push_back(number("振幅 ", r->Amplitude, 2) + "%");
+    texts.push_back(number("量 ", r->Volume, 0));
+    texts.push_back(number("额 ", r->Amount / 10000.0, 0) + "万");
+    return texts;
+}
+
+void PaintKLineChart(Canvas& canvas, QSize size, KLineChartModel& m, const ChartSettings& settings, bool cursor) {
+    const KLineLayout layout = LayOutKLineChart(size.width(), size.height());
+    m.setPaneWidth(layout.columns[0]);
+    canvas.setBrushColor(Qt::black);
+    canvas.fillRect(QRect(QPoint(0, 0), size));
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 2; ++column) {
+            QRect frame = layout.cell(column, row);
+            if (column == 0) frame.adjust(0, 0, 1, 0);
+            if (row <= 2) frame.adjust(0, 0, 0, 1);
+            canvas.setPenColor(kFrame);
+            canvas.setPenWidth(1);
+            canvas.setBrushColor(Qt::black);
+            canvas.rectangle(frame);
+        }
+    pricePane(canvas, layout.cell(0, 1), m, settings);
+    volumePane(canvas, layout.cell(0, 2), m, settings);
+    indicatorPane(canvas, layout.cell(0, 3), m, settings);
+    scaleColumn(canvas, layout, m, settings);
+    if (cursor) cursorCross(canvas, layout, m, settings);
+
+    // The header over cell (0, 0): bold red, the name in a 550-pixel column, the cursor's
+    // day in the columns after it.
+    const QRect header = layout.cell(0, 0).adjusted(1, 1, -1, -1);
+    setChartFont(canvas, RectHeight(header) - 1, true);
+    canvas.setFontColor(Qt::red);
+    int x = header.left();
+    const std::vector<std::string> texts = KLineHeader(m, cursor);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const int width = i == 0 ? 550 : canvas.textWidth(texts[i]) + 12;
+        if (x >= header.left() + RectWidth(header)) break;
+        const QRect box(x, header.top(), std::min(width, header.left() + RectWidth(header) - x), RectHeight(header));
+        canvas.textRect(box, texts[i], HAlign::Left, VAlign::Center);
+        x += width;
+    }
+}

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QRect>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "StockDraw.h"
+#include "StockFile.h"
+
+class TIntegerHash;
+class TextGrid;
+class TTDXManager;
+
+// The settings of the "设置" menu, shared by every chart.
+struct ChartSettings {
+    bool ShowAverages = true;
+    bool ShowTimeAxis = true;
+    bool ShowGridLines = true;
+    bool SplitDecimals = false;  // numbers in the split style of StockDraw
+    bool HighLowLabels = true;   // price labels at local highs and lows, and the B/S markers
+};
+ChartSettings& SharedChartSettings();
+
+// The K-line chart's grid at a size: the scale column (at least 24 pixels, a twentieth of
+// the width) right of the panes, the 24-pixel header row, then the price pane (12/24 of
+// the rest), the volume and the indicator panes (6/24 each).
+struct KLineLayout {
+    int columns[2];
+    int rows[4];
+    QRect cell(int column, int row) const;
+};
+KLineLayout LayOutKLineChart(int width, int height);
+
+// The K-line chart ("K线") without its window: the open day file, the view over it (bar
+// width, scroll offset, cursor), the indicators, and every operation of its menus and
+// mouse. Positions count screen candles from the left; records are counted back from
+// the newest (0 = newest) as the day file's Lookup does; indicator arrays from the oldest.
+class KLineChartModel {
+public:
+    static constexpr const char* kMissingData = "缺少离线数据,请补充盘后数据!";
+
+    std::string ChartCode, ChartName;
+    int BarWidth = 8;
+    int RightOffset = 0;
+    int CursorPos = 0;
+    TArrayOfSingle closeAverages[4];   // 5, 10, 20, 60 days
+    TArrayOfSingle volumeAverages[3];  // 5, 10, 30 days
+    TArrayOfSingle rsi[2];             // 5, 10 days
+    std::string header;                // the header's cell (1, 0)
+    int version = 0;                   // raised whenever the chart must repaint
+
+    // The width of the price pane (cell (0, 1)), which the layout sets.
+    void setPaneWidth(int width);
+    int paneWidth() const { return m_paneWidth; }
+
+    const std::string& fileName() const { return m_fileName; }
+    int count() const;
+    int VisibleCount() const;
+    // The record shown at a screen position; none in the empty space or beyond the oldest.
+    std::optional<DayRecord> recordAt(int position) const;
+    // The index (from the oldest) of the record at a screen position, possibly outside the file.
+    int indexAt(int position) const;
+    int PositionFromX(int x) const;
+    // The centre column of a candle, and the first and last of its columns.
+    int candleCentre(int position) const { return position * BarWidth + BarWidth / 2; }
+
+    void OpenFile(const std::string& name);
+    void ComputeIndicators();
+    void SetOffset(int n);
+    void SetCursor(int n);
+    void SetBarWidth(int n);
+
+    // The commands of the menus "缩放", "移动" and "快速移动".
+    void ZoomIn() { SetBarWidth(BarWidth + 2); }
+    void ZoomOut() { SetBarWidth(BarWidth - 2); }
+    void StepLeft() { SetCursor(CursorPos + 1); }
+    void StepRight() { SetCursor(CursorPos - 1); }
+    void FirstOfPage() { SetCursor(VisibleCount() + RightOffset - 1); }
+    void LastOfPage() { SetCursor(std::max(0, RightOffset)); }
+    void PageLeft() { SetCursor(CursorPos + VisibleCount() / 8); }
+    void PageRight() { SetCursor(CursorPos - VisibleCount() / 8); }
+    void FirstRecord();
+    void LastRecord();
+
+    // The top and bottom over the visible candles, and the positions of the local highs
+    // and lows of the smoothed highs and lows (with their smoothed values), when the
+    // high/low labels are on. Valid only when top > bottom.
+    struct PriceRangeResult {
+        bool valid = false;
+        float top = 0, bottom = 0;
+        std::vector<int> highs, lows;
+        std::vector<float> highValues, lowValues;  // per visible position
+    };
+    PriceRangeResult PriceRange(bool highLowLabels) const;
+    struct VolumeRangeResult {
+        bool valid = false;
+        float top = 0, bottom = 0;
+    };
+    VolumeRangeResult VolumeRange() const;
+
+    // Opens ChartCode's day file from folder/data, asking the quote server for it first
+    // when it is missing (codes beginning 0 or 3 in Shenzhen, 6 in Shanghai; others are
+    // not asked for) and waiting up to waitMs while messages run. Without a file the
+    // header says kMissingData and the previous chart stays. True when a file was opened.
+    bool btn_XXClick(const std::filesystem::path& folder, TTDXManager& client, int waitMs = 5000);
+    std::function<void()> processMessages;
+
+private:
+    std::string m_fileName;
+    std::unique_ptr<TDataFile> m_file;
+    int m_paneWidth = 0;
+};
+
+// The main window's stepping through the stock directory (F3 and F4): the row before
+// (delta -1) or after (+1) the chart's stock. A row with a band value, float shares and
+// a code becomes the chart's stock and the answer is true (open it); any other row, also
+// one past either end, only gives the chart its code and name, so that the next step goes
+// on from there. Nothing happens while the chart has no stock.
+bool StepKLineStock(KLineChartModel& chart, const TextGrid& directory, const TIntegerHash& index, int delta);
