@@ -41,7 +41,7 @@ void BM_JXCode(benchmark::State& state, const char* query) {
     state.counters["results"] = static_cast<double>(found);
 }
 BENCHMARK_CAPTURE(BM_JXCode, first_digit, "6")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_JXCode, six_digits, "600489")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_JXCode, six_digits, "600488")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_JXCode, initials, "zj")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_JXCode, chinese_name, "金发")->Unit(benchmark::kMicrosecond);
 

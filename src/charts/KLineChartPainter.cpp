@@ -278,15 +278,16 @@ void PaintKLineChart(Canvas& canvas, QSize size, KLineChartModel& m, const Chart
     scaleColumn(canvas, layout, m, settings);
     if (cursor) cursorCross(canvas, layout, m, settings);
 
-    // The header over cell (0, 0): bold red, the name in a 550-pixel column, the cursor's
-    // day in the columns after it.
+    // The header over cell (0, 0): bold red, the name in a column of up to 550 pixels
+    // (the text's own width when narrower, so that the cursor's day follows it).
     const QRect header = layout.cell(0, 0).adjusted(1, 1, -1, -1);
     setChartFont(canvas, RectHeight(header) - 1, true);
     canvas.setFontColor(Qt::red);
     int x = header.left();
     const std::vector<std::string> texts = KLineHeader(m, cursor);
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const int width = i == 0 ? 550 : canvas.textWidth(texts[i]) + 12;
+        if (i == 1) setChartFont(canvas, std::min(14, RectHeight(header) - 1), true);  // the day's figures
+        const int width = std::min(i == 0 ? 550 : 1 << 20, canvas.textWidth(texts[i]) + 16);
         if (x >= header.left() + RectWidth(header)) break;
         const QRect box(x, header.top(), std::min(width, header.left() + RectWidth(header) - x), RectHeight(header));
         canvas.textRect(box, texts[i], HAlign::Left, VAlign::Center);

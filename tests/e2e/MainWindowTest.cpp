@@ -29,6 +29,9 @@
 #include "SingleInstance.h"
 #include "pasDataDL.h"
 #include "pasMagicStock.h"
+#include "pasF050.h"
+#include "pasF052.h"
+#include "StockDirectory.h"
 #include "pasMain.h"
 #include "pasStart.h"
 
@@ -153,6 +156,55 @@ TEST_F(MainWindowFixture, AWizardPickIsPolledAndBookedAsTheNewStock) {
     EXPECT_EQ(quote().cell(43, 4), reference.text(43));
     EXPECT_EQ(quote().cell(6, 4), reference.text(6));
     EXPECT_EQ(quote().cell(42, 4), reference.text(42));
+}
+
+TEST_F(MainWindowFixture, TheMinuteChartsShowTheDayAndF5SwapsInTheKLineChart) {
+    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }, 20000));
+    clickRow(3);  // 600489 中金黄金
+    const MinuteCharts& minutes = program->session.minuteCharts;
+    ASSERT_TRUE(pumpUntil([&] {
+        return minutes.labName == "中金黄金" && minutes.stock.prices.size() >= 2 && minutes.index.prices.size() >= 2;
+    }, 15000));
+    const std::vector<GroundTruthTrade> day = groundTruth("600489", "14:30");
+    ASSERT_FALSE(day.empty());
+    EXPECT_EQ(minutes.stock.prices.size(), 240u);
+    EXPECT_NEAR(minutes.stock.prices.back(), day.back().price / 1000.0, 0.0005)
+        << "the day so far: the minutes after 14:30 repeat the last price";
+    EXPECT_GT(minutes.stock.version, 0);
+    TfrmMain& w = *program->frmMain;
+    ASSERT_TRUE(w.minuteChartShown());
+    ASSERT_EQ(program->frmF050->parentWidget(), w.TBC);
+    EXPECT_EQ(program->frmF051->parentWidget(), w.pnl_1_1);
+    EXPECT_TRUE(program->frmF050->isVisible());
+
+    // F5: the K-line chart of the current stock, its day file fetched from the server.
+    const std::filesystem::path file = program->programFolder / "data" / "600489.dat";
+    ASSERT_FALSE(std::filesystem::exists(file));
+    QTest::keyClick(w.SGStock, Qt::Key_F5);
+    EXPECT_FALSE(w.minuteChartShown());
+    EXPECT_TRUE(program->frmF052->isVisible());
+    EXPECT_FALSE(program->frmF050->isVisible());
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(program->klineModel.header, "中金黄金[600489]");
+    EXPECT_EQ(program->klineModel.count(), 99);
+    pumpUntil([] { return false; }, 300);
+    const QString shots = QStringLiteral(SCREENSHOT_DIR);
+    QDir().mkpath(shots);
+    EXPECT_TRUE(program->frmF052->grab().save(shots + QStringLiteral("/kline-chart.png")));
+
+    // F4: the next stock of the directory.
+    const TfrmStockModel& directory = program->stockModel;
+    const int row = directory.index.find("600489");
+    QTest::keyClick(w.SGStock, Qt::Key_F4);
+    EXPECT_EQ(program->klineModel.ChartCode, numbers::trim(directory.SGStock.cell(0, row + 1)));
+    if (HasDayLines(directory.SGStock, row + 1)) {
+        EXPECT_EQ(program->klineModel.header,
+                  program->klineModel.ChartName + "[" + program->klineModel.ChartCode + "]");
+    }
+    // F5 again: the minute chart is back.
+    QTest::keyClick(w.SGStock, Qt::Key_F5);
+    EXPECT_TRUE(w.minuteChartShown());
+    EXPECT_TRUE(program->frmF050->isVisible());
 }
 
 TEST_F(MainWindowFixture, PanelItemsFollowTheirPanels) {

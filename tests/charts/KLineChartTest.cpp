@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The K-line chart's model: its view over a day file, the commands of its menus and mouse,
+// the ranges and local extremes, opening a stock and stepping through the directory.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <fstream>
+
+#include "Hashes.h"
+#include "KLineModel.h"
+#include "StockDirectory.h"
+#include "TextGrid.h"
+#include "usockTDXManager.h"
+
+namespace {
+
+// n day records, oldest first, with the closes given (or rising by 0.1 from 10).
+void writeDayFile(const std::filesystem::path& file, int n, const std::vector<float>& closes = {}) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    for (int i = 0; i < n; ++i) {
+        DayRecord r{};
+        r.Date = 46000 + i;
+        r.Close = closes.empty() ? 10.0f + 0.1f * static_cast<float>(i) : closes[static_cast<std::size_t>(i)];
+        r.Open = r.Close - 0.05f;
+        r.High = r.Close + 0.1f;
+        r.Low = r.Open - 0.1f;
+        r.Volume = static_cast<float>(1000 + i);
+        out.write(reinterpret_cast<const char*>(&r), sizeof r);
+    }
+}
+
+struct KLine : ::testing::Test {
+    QTemporaryDir folder;
+    KLineChartModel chart;
+    std::filesystem::path root() const { return folder.path().toStdString(); }
+    void open(int n, int paneWidth = 640, const std::vector<float>& closes = {}) {
+        writeDayFile(root() / "data" / "600489.dat", n, closes);
+        chart.setPaneWidth(paneWidth);
+        chart.OpenFile((root() / "data" / "600489.dat").string());
+    }
+};
+
+}  // namespace
+
+TEST(KLineLayout, ScaleColumnHeaderAndThreePanes) {
+    const KLineLayout l = LayOutKLineChart(800, 600);
+    EXPECT_EQ(l.columns[0], 760);
+    EXPECT_EQ(l.columns[1], 40);
+    EXPECT_EQ(l.rows[0], 24);
+    EXPECT_EQ(l.rows[1], 288);
+    EXPECT_EQ(l.rows[2], 144);
+    EXPECT_EQ(l.rows[3], 144);
+    EXPECT_EQ(LayOutKLineChart(300, 600).columns[1], 24) << "at least 24 pixels";
+    EXPECT_EQ(l.cell(1, 2), QRect(760, 24 + 288, 40, 144));
+}
+
+TEST_F(KLine, FirstAndLastRecordOfTheStock) {
+    open(100);
+    ASSERT_EQ(chart.VisibleCount(), 80);
+    chart.FirstRecord();
+    EXPECT_EQ(chart.RightOffset, 20);
+    EXPECT_EQ(chart.CursorPos, 99);
+    chart.LastRecord();
+    EXPECT_EQ(chart.RightOffset, 0);
+    EXPECT_EQ(chart.CursorPos, 0);
+    chart.SetOffset(-50);
+    EXPECT_EQ(chart.RightOffset, -10) << "max(1, 80 / 8) of empty space at most";
+    EXPECT_FALSE(chart.recordAt(79)) << "the newest candle stands 10 positions left of the edge";
+    EXPECT_TRUE(chart.recordAt(69));
+}
+
+TEST_F(KLine, ZoomStepsByTwoDownToOneAndUpToForty) {
+    open(100);
+    std::vector<int> widths;
+    for (int i = 0; i < 5; ++i) {
+        chart.ZoomOut();
+        widths.push_back(chart.BarWidth);
+    }
+    EXPECT_EQ(widths, (std::vector<int>{6, 4, 2, 1, 1}));
+    chart.ZoomIn();
+    EXPECT_EQ(chart.BarWidth, 2);
+    chart.SetBarWidth(41);
+    EXPECT_EQ(chart.BarWidth, 40);
+    chart.ZoomIn();
+    EXPECT_EQ(chart.BarWidth, 40);
+    chart.SetBarWidth(7);
+    EXPECT_EQ(chart.BarWidth, 6) << "rounded down to an even width";
+    // Zooming centres the cursor.
+    chart.SetBarWidth(8);
+    chart.SetCursor(50);
+    chart.SetBarWidth(16);  // 40 visible
+    EXPECT_EQ(chart.RightOffset, 30);
+    EXPECT_EQ(chart.CursorPos, 50);
+}
+
+TEST_F(KLine, TheMouseMovesTheCursorAndScrollsPastTheLastCandle) {
+    open(100);
+    EXPECT_EQ(chart.PositionFromX(4), 79) << "the leftmost candle is the 80th newest";
+    chart.SetCursor(chart.PositionFromX(4));
+    EXPECT_EQ(chart.CursorPos, 79);
+    EXPECT_EQ(chart.RightOffset, 0);
+    // Right of the last candle (over the scale column): newer than the newest, the view
+    // scrolls by the same amount, down to -max(1, 80 / 8).
+    chart.SetCursor(chart.PositionFromX(640 + 2 * 8 + 4));  // the centre of position 82
+    EXPECT_EQ(chart.CursorPos, -3);
+    EXPECT_EQ(chart.RightOffset, -10) << "scrolled by the cursor's move (-82), as far as it goes";
+    chart.SetCursor(chart.PositionFromX(640 + 40 * 8));
+    EXPECT_EQ(chart.CursorPos, -10);
+    EXPECT_GE(chart.RightOffset, -10);
+    chart.SetCursor(500);
+    EXPECT_EQ(chart.CursorPos, 99) << "not past the oldest record";
+}
+
+TEST_F(KLine, PriceRangeAndLocalExtremes) {
+    // A single peak at the 40th record and a single trough at the 60th.
+    std::vector<float> closes(100, 10.0f);
+    closes[40] = 12;
+    closes[60] = 8;
+    open(100, 640, closes);
+    const KLineChartModel::PriceRangeResult r = chart.PriceRange(true);
+    ASSERT_TRUE(r.valid);
+    EXPECT_FLOAT_EQ(r.top, 12.1f);
+    EXPECT_FLOAT_EQ(r.bottom, 8 - 0.05f - 0.1f);
+    const int peak = 40 - (100 - 80), trough = 60 - (100 - 80);  // screen positions
+    EXPECT_NE(std::find(r.highs.begin(), r.highs.end(), peak), r.highs.end());
+    EXPECT_NE(std::find(r.lows.begin(), r.lows.end(), trough), r.lows.end());
+    for (const int h : r.highs)
+        for (int j = std::max(0, h - 10); j <= std::min(79, h + 10); ++j)
+            EXPECT_LE(r.highValues[static_cast<std::size_t>(j)], r.highValues[static_cast<std::size_t>(h)]);
+    EXPECT_TRUE(chart.PriceRange(false).highs.empty());
+    const KLineChartModel::VolumeRangeResult v = chart.VolumeRange();
+    EXPECT_TRUE(v.valid);
+    EXPECT_FLOAT_EQ(v.top, 1099);
+    EXPECT_FLOAT_EQ(v.bottom, 1020);
+
+    KLineChartModel empty;
+    empty.setPaneWidth(640);
+    empty.OpenFile((root() / "data" / "missing.dat").string());
+    EXPECT_FALSE(empty.PriceRange(true).valid) << "a missing file: empty panes";
+    empty.SetCursor(5);
+    empty.FirstRecord();
+}
+
+TEST_F(KLine, IndicatorsFollowTheFile) {
+    open(100);
+    ASSERT_EQ(chart.closeAverages[0].size(), 100u);
+    EXPECT_NEAR(chart.closeAverages[0][99], 10 + 0.1 * 97, 1e-4) << "the mean of the last five closes";
+    EXPECT_EQ(chart.volumeAverages[2].size(), 100u);
+    ASSERT_EQ(chart.rsi[1].size(), 100u);
+    EXPECT_EQ(chart.header, "[]");
+}
+
+TEST_F(KLine, OpeningAStockFetchesAMissingDayFile) {
+    TTDXManager client;
+    chart.processMessages = [] {};
+    chart.ChartCode = "900901";
+    chart.ChartName = "B股";
+    EXPECT_FALSE(chart.btn_XXClick(root(), client, 20));
+    EXPECT_TRUE(client.PendingMsgs().empty()) << "a code beginning with 9 is not asked for";
+    EXPECT_EQ(chart.header, KLineChartModel::kMissingData);
+
+    chart.ChartCode = "600489";
+    chart.ChartName = "中金黄金";
+    EXPECT_FALSE(chart.btn_XXClick(root(), client, 20));
+    EXPECT_EQ(client.PendingMsgs(), (std::vector<TTDX_MSG>{{CMD_DAYS, "600489SH", 1, 0, 100}}));
+
+    // The reply arrives while the chart waits: the file appears and is opened.
+    int pumps = 0;
+    chart.processMessages = [&] {
+        if (++pumps == 3) writeDayFile(root() / "data" / "600489.dat", 30);
+    };
+    chart.setPaneWidth(640);
+    EXPECT_TRUE(chart.btn_XXClick(root(), client, 5000));
+    EXPECT_EQ(chart.header, "中金黄金[600489]");
+    EXPECT_EQ(chart.count(), 30);
+    EXPECT_EQ(chart.CursorPos, 0);
+}
+
+TEST(KLineStepping, StepsThroughTheDirectoryAndStopsPastItsEnd) {
+    TextGrid directory(8, 4);
+    const char* rows[][8] = {
+        {"000001", "深发展A", "SFZA", "5.2", "", "", "", "98000"},
+        {"399001", "深证成指", "SZCZ", "", "", "", "", ""},
+        {"600489", "中金黄金", "ZJHJ", "3.1", "", "", "", "5000"},
+        {"600030", "中信证券", "ZXZQ", "4.2", "", "", "", "0"},
+    };
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 8; ++c) directory.setCell(c, r, rows[r][c]);
+    TIntegerHash index;
+    indexStockDirectory(directory, index);
+    KLineChartModel chart;
+    EXPECT_FALSE(StepKLineStock(chart, directory, index, 1)) << "no stock: nothing";
+    chart.ChartCode = "000001";
+    EXPECT_FALSE(StepKLineStock(chart, directory, index, 1)) << "an index: only the code is taken";
+    EXPECT_EQ(chart.ChartCode, "399001");
+    EXPECT_TRUE(StepKLineStock(chart, directory, index, 1));
+    EXPECT_EQ(chart.ChartCode, "600489");
+    EXPECT_EQ(chart.ChartName, "中金黄金");
+    EXPECT_FALSE(StepKLineStock(chart, directory, index, 1)) << "no float shares";
+    EXPECT_FALSE(StepKLineStock(chart, directory, index, 1)) << "past the last row: the stock is emptied";
+    EXPECT_EQ(chart.ChartCode, "");
+    EXPECT_FALSE(StepKLineStock(chart, directory, index, 1));
+    EXPECT_EQ(chart.ChartCode, "");
+    chart.ChartCode = "600489";
+    EXPECT_FALSE(StepKLineStock(chart, directory, index, -1));
+    EXPECT_EQ(chart.ChartCode, "399001");
+}

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The charts painted into images, checked at pixels computed from their geometry.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <fstream>
+
+#include "Canvas.h"
+#include "KLineChartPainter.h"
+#include "MinuteChartPainter.h"
+#include "Pixels.h"
+#include "StockDrawCanvas.h"
+
+namespace {
+
+const QColor kRed(255, 0, 0), kAqua(0, 255, 255), kBlack(0, 0, 0), kWhite(255, 255, 255);
+
+template <typename Paint>
+QImage paint(QSize size, Paint draw) {
+    QImage image = filledImage(size.width(), size.height(), Qt::magenta);
+    QPainter painter(&image);
+    Canvas canvas(painter);
+    draw(canvas);
+    return image;
+}
+
+}  // namespace
+
+TEST(KLinePainting, CandlesUpAreHollowRedAndDownAreFilledAqua) {
+    QTemporaryDir folder;
+    const std::string file = folder.path().toStdString() + "/600489.dat";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < 60; ++i) {
+            DayRecord r{};
+            r.Date = 46000 + i;
+            const bool up = i % 2 == 0;
+            r.Open = up ? 10.0f : 11.0f;
+            r.Close = up ? 11.0f : 10.0f;
+            r.High = 11.5f;
+            r.Low = 9.5f;
+            r.Volume = 1000.0f + static_cast<float>(i);
+            out.write(reinterpret_cast<const char*>(&r), sizeof r);
+        }
+    }
+    KLineChartModel chart;
+    chart.ChartCode = "600489";
+    chart.setPaneWidth(LayOutKLineChart(800, 600).columns[0]);
+    chart.OpenFile(file);
+    ChartSettings plain;
+    plain.ShowAverages = plain.ShowGridLines = plain.HighLowLabels = plain.ShowTimeAxis = false;
+    const QImage image = paint({800, 600}, [&](Canvas& c) { PaintKLineChart(c, {800, 600}, chart, plain, false); });
+
+    const QRect pane = LayOutKLineChart(800, 600).cell(0, 1).adjusted(0, 2, 0, -2);
+    const float d = (11.5f - 9.5f) / 20, top = 11.5f + d, bottom = 9.5f - 2 * d;
+    const int upper = ValueToY(pane, bottom, top, 11.0f), lower = ValueToY(pane, bottom, top, 10.0f);
+    ASSERT_GT(lower - upper, 10);
+    const int mid = (upper + lower) / 2;
+    for (int e = 0; e < 60; ++e) {
+        const std::optional<DayRecord> r = chart.recordAt(e);
+        if (!r) continue;
+        const int x0 = e * chart.BarWidth + 1, x1 = (e + 1) * chart.BarWidth - 1;
+        if (r->Close > r->Open) {
+            EXPECT_EQ(image.pixelColor(x0, mid), kRed) << e;
+            EXPECT_EQ(image.pixelColor(x1, mid), kRed) << e;
+            EXPECT_EQ(image.pixelColor(x0 + 1, mid), kBlack) << e << ": hollow";
+            EXPECT_EQ(image.pixelColor(x0 + 1, upper), kRed) << e << ": the top edge at the close's row";
+            EXPECT_EQ(image.pixelColor(x0 + 1, lower - 1), kRed) << e;
+        } else {
+            EXPECT_EQ(image.pixelColor(x0 + 1, mid), kAqua) << e << ": filled";
+        }
+        // The wick above the body at the centre.
+        EXPECT_EQ(image.pixelColor(chart.candleCentre(e), upper - 2), r->Close > r->Open ? kRed : kAqua) << e;
+    }
+}
+
+TEST(MinutePainting, ThePriceLineIsWhiteAtEachMinutesColumnAndRow) {
+    MinuteSeries s;
+    s.prevClose = 10;
+    for (int i = 0; i < 60; ++i) {
+        s.prices.push_back(10.0f + 0.02f * static_cast<float>(i));
+        s.volumes.push_back(100.0f + static_cast<float>(i));
+    }
+    s.priceHigh = s.prices.back();
+    s.priceLow = s.prices.front();
+    s.volumeHigh = 159;
+    s.volumeLow = 100;
+    const QImage image = paint({800, 400}, [&](Canvas& c) { PaintMinuteChart(c, {800, 400}, s, "中金黄金"); });
+    const MinuteChartLayout l = LayOutMinuteChart(800, 400);
+    const QRect pane = l.pricePane.adjusted(0, 2, 0, -2);
+    for (int i = 2; i < 58; i += 5) {
+        const int x = pane.left() + MinuteX(i, l.grid.width()) + 1;
+        const int y = ValueToY(pane, s.priceLow, s.priceHigh, s.prices[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(image.pixelColor(x, y), kWhite) << "minute " << i;
+    }
+    // The volume bars are one column wide, from the pane's bottom up.
+    const QRect volumes = l.volumePane.adjusted(0, 2, 0, -2);
+    const int x = volumes.left() + MinuteX(30, l.grid.width()) + 1;
+    EXPECT_EQ(image.pixelColor(x, volumes.bottom()), QColor(192, 192, 0));
+    EXPECT_NE(image.pixelColor(x + 1, volumes.bottom() - 1), QColor(192, 192, 0));
+}
+
+TEST(MinutePainting, WithoutAPreviousCloseThePanesStayEmpty) {
+    MinuteSeries s;
+    s.prevClose = 0;
+    s.prices = {10, 11};
+    const QImage image = paint({400, 300}, [&](Canvas& c) { PaintIndexChart(c, {400, 300}, s); });
+    EXPECT_EQ(countColor(image, image.rect(), kBlack), 400 * 300);
+    EXPECT_FLOAT_EQ(s.priceHigh, 1.1f) << "the store is reset";
+}
+
+TEST(StockDrawPainting, SplitNumbersDropThePoint) {
+    SharedChartSettings().SplitDecimals = true;
+    const QImage split = paint({120, 30}, [&](Canvas& c) {
+        c.setFontPixelHeight(20);
+        DrawCellText(c, QRect(0, 0, 120, 30), "3.25%", false, 1, 0, kBlack, kWhite);
+    });
+    SharedChartSettings().SplitDecimals = false;
+    const QImage plain = paint({120, 30}, [&](Canvas& c) {
+        c.setFontPixelHeight(20);
+        DrawCellText(c, QRect(0, 0, 120, 30), "3.25%", false, 1, 0, kBlack, kWhite);
+    });
+    EXPECT_NE(split, plain);
+    EXPECT_LT(inkBounds(split, split.rect(), kBlack).width(), inkBounds(plain, plain.rect(), kBlack).width() + 6);
+    // Exclusive-or twice gives the picture back.
+    QImage image = filledImage(60, 20, QColor(10, 200, 30));
+    const QImage before = image;
+    {
+        QPainter painter(&image);
+        Canvas c(painter);
+        for (int i = 0; i < 2; ++i) DrawTextXor(c, QRect(5, 2, 50, 16), "S点", true, false, 1, 2, kBlack, kRed, -1);
+    }
+    EXPECT_EQ(image, before);
+}
