@@ -169,7 +169,10 @@ void volumePane(Canvas& canvas, const QRect& cell, const KLineChartModel& m, con
         const int x = pane.left() + e * m.BarWidth;
         const int w = canvas.textWidth(text);
         if (x < freeFrom || x + w > pane.left() + RectWidth(pane)) continue;
-        canvas.textRect(QRect(x + 2, paneBottom - 14, w + 1, 14), text, HAlign::Left, VAlign::Bottom);
+        const QRect box(x + 1, paneBottom - 14, w + 2, 14);
+        canvas.setBrushColor(Qt::black);
+        canvas.fillRect(box);  // legible over the bars
+        canvas.textRect(box.adjusted(1, 0, 0, 0), text, HAlign::Left, VAlign::Bottom);
         freeFrom = x + w + 8;
     }
 }

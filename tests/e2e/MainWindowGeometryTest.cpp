@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "../support/ScriptedServer.h"
 #include "../support/TdxsimProcess.h"
@@ -132,4 +133,11 @@ TEST(MainWindowGeometry, PanelsHaveTheirSizesAndNoFigureIsCut) {
     const QString shots = QStringLiteral(SCREENSHOT_DIR);
     QDir().mkpath(shots);
     EXPECT_TRUE(w.grab().save(shots + QStringLiteral("/main-window-%1.png").arg(QString::fromStdString(size))));
+
+    // And with the K-line chart of the current stock in the chart area.
+    QTest::keyClick(w.SGStock, Qt::Key_F5);
+    ASSERT_FALSE(w.minuteChartShown());
+    ASSERT_GT(program.klineModel.count(), 0);
+    pumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(w.grab().save(shots + QStringLiteral("/main-window-kline-%1.png").arg(QString::fromStdString(size))));
 }

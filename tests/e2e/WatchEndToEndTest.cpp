@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "../support/BlackHole.h"
@@ -188,4 +189,40 @@ TEST(WatchCommand, ATimeOutPrintsTheMessageAndFails) {
     ASSERT_TRUE(cli.waitForFinished(30000));
     EXPECT_EQ(cli.exitCode(), 1);
     EXPECT_EQ(QString::fromUtf8(cli.readAllStandardError()).trimmed(), QStringLiteral("连接超时!!!..."));
+}
+
+TEST_F(WatchEndToEnd, ChartsAreDrawnFromTheCommandLine) {
+    const auto cli = [&](const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral(TIKVANE_CLI_PATH), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    };
+    const QString port = QString::number(server.port()), dir = folder.path();
+    ASSERT_EQ(cli({QStringLiteral("days"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                   port, QStringLiteral("--folder"), dir, QStringLiteral("600489")})
+                  .first,
+              0);
+    const QString kline = dir + QStringLiteral("/k.png"), minute = dir + QStringLiteral("/m.png");
+    EXPECT_EQ(cli({QStringLiteral("chart"), QStringLiteral("kline"), QStringLiteral("600489"), QStringLiteral("--folder"),
+                   dir, QStringLiteral("--width"), QStringLiteral("640"), QStringLiteral("--height"), QStringLiteral("480"),
+                   QStringLiteral("--bar-width"), QStringLiteral("4"), QStringLiteral("--out"), kline})
+                  .first,
+              0);
+    EXPECT_EQ(QImage(kline).size(), QSize(640, 480));
+    EXPECT_EQ(cli({QStringLiteral("chart"), QStringLiteral("minute"), QStringLiteral("600489"), QStringLiteral("--host"),
+                   QStringLiteral("127.0.0.1"), QStringLiteral("--port"), port, QStringLiteral("--folder"), dir,
+                   QStringLiteral("--out"), minute})
+                  .first,
+              0);
+    EXPECT_EQ(QImage(minute).size(), QSize(800, 400));
+    const auto missing = cli({QStringLiteral("chart"), QStringLiteral("kline"), QStringLiteral("600030"),
+                              QStringLiteral("--folder"), dir});
+    EXPECT_EQ(missing.first, 1);
+    EXPECT_TRUE(missing.second.contains(QStringLiteral("no day file"))) << missing.second.toStdString();
+    const auto unknown = cli({QStringLiteral("chart"), QStringLiteral("minute"), QStringLiteral("123456"),
+                              QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), port,
+                              QStringLiteral("--folder"), dir});
+    EXPECT_EQ(unknown.first, 1);
+    EXPECT_TRUE(unknown.second.contains(QStringLiteral("no minute lines for 123456")));
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ChartCommand.h"
 #include "DaysCommand.h"
 #include "TableCommand.h"
 #include "WatchCommand.h"
@@ -13,9 +14,14 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "table") return runTableCommand({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "watch") return runWatchCommand(argc, argv, {args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "days") return runDaysCommand(argc, argv, {args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "chart") return runChartCommand(argc, argv, {args.begin() + 1, args.end()});
     std::cerr << "usage: tikvane-cli table dump FILE [--csv]\n"
                  "       tikvane-cli table build TEXTFILE OUT.bin [--csv]\n"
                  "       tikvane-cli watch --host H [--port P] [--folder DIR] [--seconds N] [--every S] [--tsv]\n"
-                 "       tikvane-cli days [--host H] [--port P] [--folder DIR] [CODE...]\n";
+                 "       tikvane-cli days [--host H] [--port P] [--folder DIR] [CODE...]\n"
+                 "       tikvane-cli chart kline CODE [--folder DIR] [--width W] [--height H] [--bar-width N]"
+                 " [--offset N] [--out FILE.png]\n"
+                 "       tikvane-cli chart minute CODE --host H [--port P] [--folder DIR] [--width W] [--height H]"
+                 " [--out FILE.png]\n";
     return 2;
 }
