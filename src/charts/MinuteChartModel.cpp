@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "MainModel.h"
 #include "Numbers.h"
@@ -125,4 +127,19 @@ std::vector<float> RunningAverage(const std::vector<float>& prices) {
         out[i] = static_cast<float>(sum / static_cast<double>(i + 1));
     }
     return out;
+}
+
+std::optional<int> MinuteAtX(int x, int width, int stored) {
+    if (stored <= 0 || width <= 0 || x < 0 || x >= width) return std::nullopt;
+    int best = 0;
+    for (int i = 1; i < stored; ++i)
+        if (std::abs(MinuteX(i, width) + 1 - x) <= std::abs(MinuteX(best, width) + 1 - x)) best = i;
+    return best;
+}
+
+std::string MinuteTime(int minute) {
+    const int m = minute < 120 ? 9 * 60 + 30 + minute : 13 * 60 + (minute - 120);
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", m / 60 % 24, m % 60);
+    return text;
 }

@@ -3,6 +3,7 @@
 
 #include <QRect>
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -87,6 +88,11 @@ struct VolumePaneLabels {
     std::vector<std::string> labels;
 };
 VolumePaneLabels LayOutVolumePane(const QRect& pane, const MinuteSeries& s);
+
+// The minute drawn nearest to column x of a chart of that width, if any is stored.
+std::optional<int> MinuteAtX(int x, int width, int stored);
+// "09:30" for minute 0 ... "11:29", then "13:00" ... "14:59".
+std::string MinuteTime(int minute);
 
 // The running mean of the prices up to each minute.
 std::vector<float> RunningAverage(const std::vector<float>& prices);

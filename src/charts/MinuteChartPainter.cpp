@@ -4,7 +4,6 @@
 #include <QPainter>
 
 #include <cmath>
-#include <cstdio>
 
 #include "Numbers.h"
 #include "StockDrawCanvas.h"
@@ -55,21 +54,6 @@ void label(Canvas& canvas, const QRect& box, const std::string& text, HAlign ali
 }
 
 }  // namespace
-
-std::optional<int> MinuteAtX(int x, int width, int stored) {
-    if (stored <= 0 || width <= 0 || x < 0 || x >= width) return std::nullopt;
-    int best = 0;
-    for (int i = 1; i < stored; ++i)
-        if (std::abs(MinuteX(i, width) + 1 - x) <= std::abs(MinuteX(best, width) + 1 - x)) best = i;
-    return best;
-}
-
-std::string MinuteTime(int minute) {
-    const int m = minute < 120 ? 9 * 60 + 30 + minute : 13 * 60 + (minute - 120);
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d:%02d", m / 60 % 24, m % 60);
-    return text;
-}
 
 void PaintMinuteChart(Canvas& canvas, QSize size, MinuteSeries& s, const std::string& labName,
                       std::optional<int> mouseX) {

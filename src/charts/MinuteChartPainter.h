@@ -20,8 +20,3 @@ void PaintMinuteChart(Canvas& canvas, QSize size, MinuteSeries& s, const std::st
                       std::optional<int> mouseX = std::nullopt);
 // TfrmF051: the index line and its average on evenly spaced lines, no labels.
 void PaintIndexChart(Canvas& canvas, QSize size, MinuteSeries& s);
-
-// The minute drawn nearest to column x of a chart of that width, if any is stored.
-std::optional<int> MinuteAtX(int x, int width, int stored);
-// "09:30" for minute 0 ... "11:29", then "13:00" ... "14:59".
-std::string MinuteTime(int minute);

@@ -25,7 +25,8 @@ TfrmStock::TfrmStock(TfrmStockModel& model, MainModel& main, QWidget* parent)
     searchLayout->setContentsMargins(6, 6, 6, 6);
     edt_CN = new QLineEdit(search);
     edt_CN->setToolTip(QStringLiteral("请输入股票代码或简拼"));
-    VLE_CN = resultList(search, m_results, {52, 80});
+    VLE_CN = resultList(search, m_results, {50, 70});
+    VLE_CN->setToolTip(QStringLiteral("检索结果区,鼠标双击选中"));
     searchLayout->addWidget(edt_CN);
     searchLayout->addWidget(VLE_CN, 1);
 

@@ -137,3 +137,15 @@ TEST(MinuteChartGeometry, BlocksLabelsAndLines) {
     EXPECT_FALSE(LayOutVolumePane(QRect(0, 0, 400, 80), s).drawn) << "a top above 10,000,000 draws nothing";
     EXPECT_EQ(RunningAverage({1, 2, 3, 6}), (std::vector<float>{1, 1.5f, 2, 3}));
 }
+
+TEST(MinuteChartGeometry, TheMinuteUnderTheMouse) {
+    EXPECT_EQ(MinuteAtX(61, 480, 240), 30);
+    EXPECT_EQ(MinuteAtX(479, 480, 240), 239);
+    EXPECT_EQ(MinuteAtX(479, 480, 100), 99) << "only the minutes stored";
+    EXPECT_EQ(MinuteAtX(-1, 480, 240), std::nullopt);
+    EXPECT_EQ(MinuteAtX(10, 480, 0), std::nullopt);
+    EXPECT_EQ(MinuteTime(0), "09:30");
+    EXPECT_EQ(MinuteTime(119), "11:29");
+    EXPECT_EQ(MinuteTime(120), "13:00");
+    EXPECT_EQ(MinuteTime(239), "14:59");
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -79,6 +80,12 @@ struct LookupWindows : ::testing::Test {
 
 using Codes = std::vector<std::string>;
 
+void saveShot(QWidget& window, const char* name) {
+    const QString shots = QStringLiteral(SCREENSHOT_DIR);
+    QDir().mkpath(shots);
+    EXPECT_TRUE(window.grab().save(shots + QLatin1Char('/') + QString::fromLatin1(name)));
+}
+
 }  // namespace
 
 TEST_F(LookupWindows, F2OpensTheWatchListAndAPickFillsTheFirstFreeSlot) {
@@ -91,6 +98,7 @@ TEST_F(LookupWindows, F2OpensTheWatchListAndAPickFillsTheFirstFreeSlot) {
         for (const int k : {2, 4, 5}) stock().sbtn[static_cast<std::size_t>(k - 1)]->click();
         typeInto(stock().edt_CN, "000001");
         ASSERT_EQ(stock().VLE_CN->grid()->rowCount(), 2);
+        EXPECT_FALSE(stock().VLE_CN->cellRect(1, 1).isEmpty()) << "the name column fits beside the code";
         EXPECT_EQ(stock().VLE_CN->grid()->cell(1, 1), "深发展A");
         QTest::keyClick(stock().edt_CN, Qt::Key_Return);  // slots 1 and 3 filled: slot 2
         EXPECT_EQ(codesShown(), (Codes{"002155", "000001", "600030", "", ""}));
@@ -99,6 +107,8 @@ TEST_F(LookupWindows, F2OpensTheWatchListAndAPickFillsTheFirstFreeSlot) {
         QTest::mouseDClick(stock().VLE_CN->viewport(), Qt::LeftButton, {},
                            stock().VLE_CN->cellRect(0, 1).center());
         EXPECT_EQ(codesShown(), (Codes{"002155", "000001", "600030", "600489", ""}));
+        typeInto(stock().edt_CN, "60");
+        saveShot(stock(), "watch-list-dialog.png");
         typeInto(stock().edt_CN, "0000011");
         EXPECT_EQ(stock().VLE_CN->grid()->rowCount(), 1) << "seven digits find nothing";
         stock().btnOK->click();
@@ -162,6 +172,7 @@ TEST_F(LookupWindows, ADigitOfTheMainKeyboardOpensTheWizardTheKeypadsDoesNot) {
     const QRect main = w.frameGeometry();
     EXPECT_EQ(wizard().frameGeometry().topLeft(),
               QPoint(main.left() + main.width() - wizard().frameGeometry().width() - 34, main.top() + main.height() - 286));
+    saveShot(wizard(), "keyboard-wizard.png");
     const std::vector<std::string> expected = JXCode(program->stockModel.SGStock, "0");
     const TextGrid& shown = *wizard().VLE_CN->grid();
     ASSERT_EQ(shown.rowCount(), static_cast<int>(expected.size()) + 1);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "../support/ReferenceFlow.h"
 #include "../support/ScriptedServer.h"
@@ -191,6 +192,21 @@ TEST_F(MainWindowFixture, TheMinuteChartsShowTheDayAndF5SwapsInTheKLineChart) {
     const QString shots = QStringLiteral(SCREENSHOT_DIR);
     QDir().mkpath(shots);
     EXPECT_TRUE(program->frmF052->grab().save(shots + QStringLiteral("/kline-chart.png")));
+
+    // The chart's keys while it is shown: zoom, the page's and the stock's ends; the wheel zooms.
+    KLineChartModel& kline = program->klineModel;
+    QTest::keyClick(w.SGStock, Qt::Key_Up);
+    EXPECT_EQ(kline.BarWidth, 10);
+    QTest::keyClick(w.SGStock, Qt::Key_Down);
+    EXPECT_EQ(kline.BarWidth, 8);
+    QTest::keyClick(w.SGStock, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(kline.CursorPos, kline.count() - 1);
+    QTest::keyClick(w.SGStock, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(kline.CursorPos, 0);
+    QWheelEvent wheel(QPointF(50, 50), program->frmF052->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(program->frmF052.get(), &wheel);
+    EXPECT_EQ(kline.BarWidth, 10);
 
     // F4: the next stock of the directory.
     const TfrmStockModel& directory = program->stockModel;
