@@ -3,6 +3,8 @@
 // stock, each parsing and formatting about a dozen cells.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "TradeFlow.h"
 #include "pasCommon.h"
 
@@ -38,5 +40,35 @@ void BM_AccumulateTrade(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_AccumulateTrade);
+
+}  // namespace
+
+namespace {
+
+// A reply's worth of trades booked at once, as the tick handler does: 2,000 trades of
+// every class and side, into a row reset every three replies.
+void BM_AccumulateTrades(benchmark::State& state) {
+    std::vector<TTDX_DEALInfo> deals(2000);
+    for (std::size_t i = 0; i < deals.size(); ++i) {
+        const Trade& t = kTrades[i % std::size(kTrades)];
+        TTDX_DEALInfo& d = deals[i];
+        d.Time = static_cast<std::uint16_t>((t.time[0] - '0') * 600 + (t.time[1] - '0') * 60 + (t.time[2] - '0') * 10 +
+                                            (t.time[3] - '0'));
+        d.Price = static_cast<std::int32_t>(t.price * 1000);
+        d.Volume = static_cast<std::int32_t>(t.volume);
+        d.Side = static_cast<std::uint16_t>(t.side[0] == 'B' ? 0 : t.side[0] == 'S' ? 1 : 2);
+    }
+    TextGrid grid(kQuoteColumnCount, kQuoteRowCount);
+    const int row = kQuoteFirstDataRow;
+    grid.setCell(15, row, "52000");
+    int n = 0;
+    for (auto _ : state) {
+        if (n++ % 3 == 0)
+            for (int c = 42; c < kQuoteColumnCount; ++c) grid.setCell(c, row, "0");
+        AccumulateTrades(grid, row, deals);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(deals.size()));
+}
+BENCHMARK(BM_AccumulateTrades);
 
 }  // namespace

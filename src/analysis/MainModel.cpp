@@ -245,7 +245,10 @@ void MainModel::snapshotOfCurrentStock(const TTDX_PKDAT& r) {
 
 void MainModel::TDXDecodePacket_DEALS(const TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data, int,
                                       int) {
-    if (ReplayRouting) return;  // a replay books into its own table
+    if (ReplayRouting) {  // a replay books into its own table
+        if (ReplayDeals) ReplayDeals(info, data);
+        return;
+    }
     const std::string code(FixedText(info.Code, sizeof info.Code));
     TextGrid& grid = quote.SGStock;
     int target = -1;
@@ -259,12 +262,7 @@ void MainModel::TDXDecodePacket_DEALS(const TCallBackStockInfo& info, std::span<
     }
     if (target < 0) return;
 
-    for (const TTDX_DEALInfo& d : data) {
-        const char* side = d.Side == 0 ? "B" : d.Side == 1 ? "S" : "M";
-        const std::string time = numbers::formatInt("%.02d", d.Time / 60) + numbers::formatInt("%.02d", d.Time % 60);
-        AccumulateTrade(time, side, target, grid, static_cast<float>(static_cast<std::uint32_t>(d.Volume)),
-                        static_cast<float>(static_cast<std::uint32_t>(d.Price)) / 1000.0f);
-    }
+    AccumulateTrades(grid, target, data);
     if (code == quote.CurrentCode) latestTrades(code, data);
 }
 

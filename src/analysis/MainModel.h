@@ -69,6 +69,8 @@ public:
     bool DayDownloadRunning = false;
     bool ReplayActive = false;
     bool ReplayRouting = false;
+    // Where the tick replies go while ReplayRouting is set (the replay's handler).
+    std::function<void(const TCallBackStockInfo&, std::span<const TTDX_DEALInfo>)> ReplayDeals;
     int MarketInitCounter = 0;
     int MinuteRequestCounter = 0;
     int TickRefreshCounter = 0;
@@ -92,7 +94,8 @@ public:
     void TDXDecodePacket_INITMARKET(std::span<const TTDX_STOCKINFO> data, std::uint8_t market, int count);
     void TDXDecodePacket_PKDAT(std::span<const TTDX_PKDAT> data, int count);
     // Books every trade of the reply into the first row of its code, after resetting the
-    // rows of the code whose refresh mark (column 41) the polling loop set to "0".
+    // rows of the code whose refresh mark (column 41) the polling loop set to "0"; while
+    // ReplayRouting is set the reply goes to ReplayDeals instead.
     void TDXDecodePacket_DEALS(const TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data, int start,
                                int count);
 

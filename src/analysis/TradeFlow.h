@@ -2,7 +2,10 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
+
+#include "TDXAsm.h"
 
 class TextGrid;
 
@@ -28,3 +31,11 @@ std::optional<int> TimeBucket(std::string_view timeText);
 // finite number, or a time that is no number books nothing.
 void AccumulateTrade(std::string_view timeText, std::string_view side, int row, TextGrid& grid, float volume,
                      float price);
+
+// Books a reply's trades into `row`, oldest first: the same cells with the same texts and
+// repairs as AccumulateTrade called for each trade in turn (side 0 "B", 1 "S", any other
+// "M"; the time in minutes since midnight; the price in 0.001 yuan), at a fraction of the
+// cost. The row's flow cells are read once, when first needed, with CellFloat and CellInt,
+// every sum is kept as its whole-number text holds it and read back in single precision,
+// and DDX, DMD and the flow in ten-thousand yuan are computed once at the end.
+void AccumulateTrades(TextGrid& grid, int row, std::span<const TTDX_DEALInfo> deals);

@@ -6,6 +6,7 @@
 
 #include "MessageBox.h"
 #include "SingleInstance.h"
+#include "pasAnalyze.h"
 #include "pasDataDL.h"
 #include "pasF050.h"
 #include "pasF052.h"
@@ -31,6 +32,7 @@ TikvaneProgram::TikvaneProgram(const std::filesystem::path& folder)
         return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     };
     model.InitTables(140, textWidth);
+    session.setRequestInterval(ReadRequestInterval(folder));
     frmMain = std::make_unique<TfrmMain>(model, session, startModel, stockModel);
     frmMain->programFolder = QString::fromStdString(folder.string());
     startModel.FormCreate();
@@ -49,6 +51,11 @@ TikvaneProgram::TikvaneProgram(const std::filesystem::path& folder)
     frmMain->showWizard = [this](const QRect& frame, const QString& typed) { frmMagicStock->popUp(frame, typed); };
     frmDataDL = std::make_unique<TfrmDataDL>(dataDLModel, session.client(), frmMain.get());
     frmMain->showDataDownload = [this] { frmDataDL->exec(); };
+    frmAnalyze = std::make_unique<TfrmAnalyze>(analyzeModel, folder, session.client(), frmMain.get());
+    frmMain->showReplay = [this] {
+        analyzeModel.btnStartClick();
+        frmAnalyze->exec();
+    };
     // The main window's day-line handler: the reply becomes the stock's day file.
     session.client().OnDecodePacket_DAYS = [this](TCallBackStockInfo& info, std::span<const TTDX_DAYInfo> days, int,
                                                   int) { dataDLModel.TDXDecodePacket_DAYS(info, days); };
@@ -62,6 +69,7 @@ TikvaneProgram::~TikvaneProgram() {
     session.stop();
     session.client().OnDecodePacket_DAYS = nullptr;
     session.onMinutes = nullptr;
+    frmAnalyze.reset();
     frmDataDL.reset();
     frmMagicStock.reset();
     frmStock.reset();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "AnalyzeModel.h"
 #include "DataDLModel.h"
 #include "KLineModel.h"
 #include "MagicStockModel.h"
@@ -13,6 +14,7 @@
 #include "StockModel.h"
 
 class SingleInstanceGuard;
+class TfrmAnalyze;
 class TfrmDataDL;
 class TfrmF050;
 class TfrmF051;
@@ -46,6 +48,7 @@ public:
     TfrmMagicStockModel magicStockModel;
     KLineChartModel klineModel;
     TfrmDataDLModel dataDLModel{programFolder, stockModel.SGStock, stockModel.index, model.DayDownloadRunning};
+    TfrmAnalyzeModel analyzeModel{model, stockModel};
     std::unique_ptr<TfrmMain> frmMain;
     std::unique_ptr<TfrmStart> frmStart;
     std::unique_ptr<TfrmStock> frmStock;
@@ -54,4 +57,5 @@ public:
     std::unique_ptr<TfrmF052> frmF052;
     std::unique_ptr<TfrmMagicStock> frmMagicStock;
     std::unique_ptr<TfrmDataDL> frmDataDL;
+    std::unique_ptr<TfrmAnalyze> frmAnalyze;
 };

@@ -201,3 +201,11 @@ void SGNETDrawCell(Canvas& canvas, TextGrid& grid, int column, int row, const QR
     const std::string_view text = numbers::trim(grid.cell(column, row));
     fillInside(canvas, rect, text == "0" ? kLime : text == "1" ? kRed : text == "3" ? kBlack : bar);
 }
+
+void AnalyzeDrawCell(Canvas& canvas, TextGrid& grid, int column, int row, const QRect& rect, DrawState state) {
+    if (row >= kQuoteFirstDataRow) {
+        SGStockDrawCell(canvas, grid, column, row, rect, state);
+        return;
+    }
+    drawStyled(canvas, rect, grid.cell(column, row), Style{kGray});
+}

@@ -31,3 +31,7 @@ void sg_33DrawCell(Canvas& canvas, TextGrid& grid, int column, int row, const QR
 // The order book: titles in columns 0 and 2, values in 1 and 3 coloured against the
 // change (row 12) and the previous close.
 void sg_44DrawCell(Canvas& canvas, TextGrid& grid, int column, int row, const QRect& rect, DrawState state);
+
+// The replay and post-market tables in the quote table's layout: the two header rows
+// centred in gray bold on black, every other cell as SGStockDrawCell draws it.
+void AnalyzeDrawCell(Canvas& canvas, TextGrid& grid, int column, int row, const QRect& rect, DrawState state);

@@ -375,6 +375,8 @@ void TfrmMain::buildMenu() {
     add(system, {12, "数据补充", false});
     add(system, {13, "官方网站", false});
     add(system, {14, "退出系统", false});
+    QMenu* analysis = bar->addMenu(QStringLiteral("数据分析"));
+    add(analysis, {41, "资金复盘", false});
     QMenu* tools = bar->addMenu(QStringLiteral("工具"));
     add(tools, {51, "自 选  股", false});
     tools->addSeparator();
@@ -427,6 +429,9 @@ void TfrmMain::mmClickAll(int tag) {
             break;
         case 14:
             close();
+            break;
+        case 41:
+            if (showReplay) showReplay();
             break;
         case 51:
             // The watch list as config.ini holds it, then the dialog to edit it.

@@ -38,6 +38,8 @@ public:
     // (given the window's frame and the typed character).
     std::function<void()> showDataDownload;
     std::function<void()> showWatchList;
+    // The fund-flow replay (prepared, then shown modally).
+    std::function<void()> showReplay;
     std::function<void(const QRect& frame, const QString& typed)> showWizard;
     // The folder of the companion program and the help file: the program's own.
     QString programFolder;

@@ -125,6 +125,7 @@ void TTDXManager::HandleInput(const std::uint8_t* header, const std::uint8_t* bo
     } catch (...) {
         // An error escaping a handler ends this frame only.
     }
+    if (onFrameHandled) onFrameHandled();
 }
 
 void TTDXManager::SetRequestInFlight(const TTDX_MSG& msg) {

@@ -77,6 +77,8 @@ public:
     // What Run does before it writes a request, without the socket: the next frame handed
     // over answers msg. For the framing fuzzer and tests.
     void SetRequestInFlight(const TTDX_MSG& msg);
+    // Told after each frame has been handled, when the next request may go out.
+    std::function<void()> onFrameHandled;
 
     std::function<void()> OnConnected;
     std::function<void()> OnDisConnected;

@@ -3,6 +3,11 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+
+#include "IniFile.h"
+#include "Numbers.h"
+
 RealTimeSession::RealTimeSession(MainModel& model) : m_model(model) {
     m_client.OnDecodePacket_INITMARKET = [this](std::span<const TTDX_STOCKINFO> data, std::uint8_t market,
                                                 int count) { m_model.TDXDecodePacket_INITMARKET(data, market, count); };
@@ -20,8 +25,8 @@ RealTimeSession::RealTimeSession(MainModel& model) : m_model(model) {
     m_client.OnConnected = [this] { m_model.TDXConnected(); };
     m_client.OnDisConnected = [this] { m_model.TDXDisConnected(m_client); };
 
-    tdxTimer.setInterval(100);
     QObject::connect(&tdxTimer, &QTimer::timeout, &m_context, [this] { m_client.Run(); });
+    setRequestInterval(kDefaultRequestInterval);
     DPTimer.setInterval(1000);
     // The tick runs as a posted call, not inside the timer's own signal: a timer does not
     // fire again while its signal runs, and the refresh cycle's waits let further ticks run.
@@ -40,4 +45,26 @@ void RealTimeSession::start() {
 void RealTimeSession::stop() {
     tdxTimer.stop();
     DPTimer.stop();
+}
+
+void RealTimeSession::setRequestInterval(int ms) {
+    m_interval = std::max(0, ms);
+    if (m_interval > 0) {
+        tdxTimer.setInterval(m_interval);
+        m_client.onFrameHandled = nullptr;
+        return;
+    }
+    // No beat: the next request goes out once the reply is handled (posted, so that the
+    // hand-over returns first); the timer picks up requests queued while nothing waits.
+    tdxTimer.setInterval(5);
+    m_client.onFrameHandled = [this] {
+        QMetaObject::invokeMethod(&m_context, [this] { m_client.Run(); }, Qt::QueuedConnection);
+    };
+}
+
+int ReadRequestInterval(const std::filesystem::path& programFolder) {
+    const IniFile ini(programFolder / "config.ini");
+    const std::optional<std::int32_t> ms = numbers::parseInt(
+        ini.readString("Tikvane", "RequestInterval", std::to_string(RealTimeSession::kDefaultRequestInterval)));
+    return ms && *ms >= 0 ? *ms : RealTimeSession::kDefaultRequestInterval;
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
 
 #include "MainModel.h"
@@ -31,10 +32,21 @@ public:
     void start();
     void stop();
 
+    // The beat of the requests (config.ini [Tikvane] RequestInterval): one every ms
+    // milliseconds, at most; 0 sends the next as soon as the previous reply is handled.
+    static constexpr int kDefaultRequestInterval = 100;
+    void setRequestInterval(int ms);
+    int requestInterval() const { return m_interval; }
+
 private:
     MainModel& m_model;
     TTDXManager m_client;
     QObject m_context;
     QTimer tdxTimer;
     QTimer DPTimer;
+    int m_interval = kDefaultRequestInterval;
 };
+
+// RequestInterval from config.ini in the folder: a whole number of milliseconds, 0 or
+// more; the default (100) when it is missing or no such number.
+int ReadRequestInterval(const std::filesystem::path& programFolder);

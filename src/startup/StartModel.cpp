@@ -37,6 +37,13 @@ void TfrmStartModel::FormCreate() {
     cmbHostIndex = count == 0 ? -1 : id < count ? std::max(id, -1) : 0;
 }
 
+std::string DefaultServerAddress(const std::filesystem::path& programFolder) {
+    TfrmStartModel servers(programFolder);
+    servers.FormCreate();
+    const int pick = servers.cmbHostIndex;
+    return pick >= 0 ? servers.servers[static_cast<std::size_t>(pick)].address : "127.0.0.1";
+}
+
 void TfrmStartModel::cmbHostKeyPress(MainModel& model) { model.start.pnl_1 = "请选择最近的服务器!"; }
 
 bool TfrmStartModel::btnLoginClick(MainModel& model, TTDXManager& client) {

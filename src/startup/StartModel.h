@@ -45,6 +45,10 @@ private:
     std::filesystem::path m_folder;
 };
 
+// The address the start dialog would log in to: the entry of connect.cfg that config.ini
+// remembers (the first when it remembers none that exists), 127.0.0.1 without a list.
+std::string DefaultServerAddress(const std::filesystem::path& programFolder);
+
 // The connect sequence: reconnects the client, asks for both markets' directories and
 // waits, letting events run, until both are processed (true) or timeoutMs pass
 // ("连接超时!!!...", false). The client's requests must be sent by a running timer.

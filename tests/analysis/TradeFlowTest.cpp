@@ -5,6 +5,8 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <random>
+#include <vector>
 #include <string>
 #include <utility>
 
@@ -190,4 +192,39 @@ TEST(TradeFlow, FlowColumnsKeepTheirInvariantsOverADay) {
     EXPECT_EQ(grid.cell(44, kRow), "41.67");
     EXPECT_EQ(grid.cell(43, kRow), "-0.90");  // (100,000 + 85,000 − 200,000 − 30,000) / 50,000
     EXPECT_EQ(grid.cell(134, kRow), "400000");
+}
+
+TEST(AccumulateTrades, BooksARepliesTradesExactlyAsOneAtATime) {
+    // Random days through both bookings, into rows that start reset, empty or damaged:
+    // every one of the 136 cells must hold the same text.
+    std::mt19937 random(20261212);
+    for (int round = 0; round < 60; ++round) {
+        std::vector<TTDX_DEALInfo> deals(1 + random() % 3000);
+        for (TTDX_DEALInfo& d : deals) {
+            d.Time = static_cast<std::uint16_t>(9 * 60 + 25 + random() % 340);
+            d.Price = static_cast<std::int32_t>(1000 + random() % 400000);  // 1 to 400 yuan
+            const int kind = static_cast<int>(random() % 10);
+            d.Volume = static_cast<std::int32_t>(kind < 6 ? random() % 100 : kind < 9 ? random() % 5000 : random() % 300000);
+            d.Side = static_cast<std::uint16_t>(random() % 7 == 0 ? 2 + random() % 3 : random() % 2);
+            d.Num = 1;
+        }
+        TextGrid slow(kQuoteColumnCount, kQuoteRowCount), fast(kQuoteColumnCount, kQuoteRowCount);
+        for (TextGrid* g : {&slow, &fast}) {
+            g->setCell(15, 2, round % 4 == 3 ? "" : "52000");
+            for (int c = 42; c < kQuoteColumnCount; ++c)
+                g->setCell(c, 2, round % 3 == 0 ? "0" : round % 3 == 1 ? "" : (c % 5 ? "12.5" : "abc"));
+        }
+        for (const TTDX_DEALInfo& d : deals) {
+            const char* side = d.Side == 0 ? "B" : d.Side == 1 ? "S" : "M";
+            const std::string time = numbers::formatInt("%.02d", d.Time / 60) + numbers::formatInt("%.02d", d.Time % 60);
+            AccumulateTrade(time, side, 2, slow, static_cast<float>(static_cast<std::uint32_t>(d.Volume)),
+                            static_cast<float>(static_cast<std::uint32_t>(d.Price)) / 1000.0f);
+        }
+        AccumulateTrades(fast, 2, deals);
+        for (int c = 0; c < kQuoteColumnCount; ++c)
+            ASSERT_EQ(fast.cell(c, 2), slow.cell(c, 2)) << "round " << round << ", column " << c;
+    }
+    TextGrid untouched(kQuoteColumnCount, kQuoteRowCount);
+    AccumulateTrades(untouched, 2, {});
+    for (int c = 0; c < kQuoteColumnCount; ++c) EXPECT_EQ(untouched.cell(c, 2), "") << "no trade, no cell";
 }

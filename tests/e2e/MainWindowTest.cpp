@@ -28,6 +28,7 @@
 #include "MessageBox.h"
 #include "Program.h"
 #include "SingleInstance.h"
+#include "pasAnalyze.h"
 #include "pasDataDL.h"
 #include "pasMagicStock.h"
 #include "pasF050.h"
@@ -223,6 +224,47 @@ TEST_F(MainWindowFixture, TheMinuteChartsShowTheDayAndF5SwapsInTheKLineChart) {
     EXPECT_TRUE(program->frmF050->isVisible());
 }
 
+TEST_F(MainWindowFixture, TheReplayFillsItsTableWhileThePollingWaits) {
+    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2 && !quote().cell(4, 2).empty(); }, 20000));
+    // The first 300 stocks of the directory keep the test short.
+    TfrmStockModel& directory = program->stockModel;
+    directory.SGStock.setRowCount(300);
+    indexStockDirectory(directory.SGStock, directory.index);
+    TfrmAnalyze& dialog = *program->frmAnalyze;
+    const TfrmAnalyzeModel& replay = program->analyzeModel;
+    bool quiet = false, sorted = true;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(dialog.isModal() && dialog.isVisible());
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("资金复盘分析"));
+        EXPECT_EQ(replay.SGStock.rowCount(), 302) << "prepared before it is shown";
+        quote().setCell(4, 2, "0.01");  // a price no snapshot gives
+        dialog.btnDeal->click();
+        EXPECT_TRUE(program->model.ReplayActive && program->model.ReplayRouting);
+        EXPECT_TRUE(pumpUntil([&] { return !replay.replaying(program->session.client()); }, 120000));
+        pumpUntil([] { return false; }, 300);
+        EXPECT_EQ(dialog.DLProgress->value(), 100);
+        EXPECT_TRUE(dialog.btnDeal->isEnabled());
+        quiet = quote().cell(4, 2) == "0.01";
+        // Double-click on the net flow column: sorted descending.
+        GridView* table = dialog.SGStock;
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->cellRect(5, 2).center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->cellRect(5, 2).center());
+        for (int r = 3; r < replay.SGStock.rowCount(); ++r)
+            sorted = sorted && *numbers::parseFloat(replay.SGStock.cell(5, r - 1)) >= *numbers::parseFloat(replay.SGStock.cell(5, r));
+        EXPECT_EQ(replay.SGStock.cell(0, 2), "1");
+        pumpUntil([] { return false; }, 300);
+        const QString shots = QStringLiteral(SCREENSHOT_DIR);
+        QDir().mkpath(shots);
+        EXPECT_TRUE(dialog.grab().save(shots + QStringLiteral("/replay-window.png")));
+        dialog.reject();
+    });
+    program->frmMain->mmClickAll(41);
+    EXPECT_TRUE(quiet) << "the polling loop waits while the replay runs";
+    EXPECT_TRUE(sorted);
+    EXPECT_FALSE(program->model.ReplayActive || program->model.ReplayRouting) << "closing ends the replay";
+    EXPECT_TRUE(pumpUntil([&] { return quote().cell(4, 2) != "0.01"; }, 10000)) << "and the polling goes on";
+}
+
 TEST_F(MainWindowFixture, PanelItemsFollowTheirPanels) {
     ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }, 20000));
     TfrmMain& w = *program->frmMain;
@@ -364,8 +406,10 @@ TEST_F(MainWindowFixture, ReconnectsWhenTheServerReturns) {
     ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }, 20000));
     const int port = server->port();
     server.reset();  // the server goes away
+    // The model says so first (the panel showed the same text before the login); the panel follows.
     ASSERT_TRUE(pumpUntil([&] {
-        return program->frmMain->pnlSTBar_40->caption() == QStringLiteral("已断开,点击此处重新连接服务器.");
+        return program->model.pnlSTBar_40.caption == kDisconnectedText &&
+               program->frmMain->pnlSTBar_40->caption() == QStringLiteral("已断开,点击此处重新连接服务器.");
     }, 10000));
     EXPECT_FALSE(program->session.client().Connected()) << "the one reconnect found nobody";
 

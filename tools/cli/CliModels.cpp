@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <algorithm>
 #include <iostream>
 
 CliModels::CliModels(const std::filesystem::path& folder) : directory(folder) {
@@ -21,4 +22,23 @@ int displayWidth(const std::string& utf8) {
     int width = 0;
     for (const char32_t c : QString::fromStdString(utf8).toUcs4()) width += c >= 0x1100 ? 2 : 1;
     return width;
+}
+
+void printAligned(const std::vector<std::vector<std::string>>& lines, int leftColumns) {
+    std::vector<int> widths;
+    for (const auto& line : lines)
+        for (std::size_t c = 0; c < line.size(); ++c) {
+            if (widths.size() <= c) widths.push_back(0);
+            widths[c] = std::max(widths[c], displayWidth(line[c]));
+        }
+    for (const auto& line : lines) {
+        std::string out;
+        for (std::size_t c = 0; c < line.size(); ++c) {
+            const std::string pad(static_cast<std::size_t>(widths[c] - displayWidth(line[c])), ' ');
+            out += static_cast<int>(c) < leftColumns ? line[c] + pad : pad + line[c];
+            if (c + 1 < line.size()) out += "  ";
+        }
+        std::cout << out << '\n';
+    }
+    std::cout << std::endl;
 }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "MainModel.h"
 #include "StockModel.h"
@@ -21,3 +22,7 @@ std::filesystem::path FolderOrProgramFolder(const std::string& folder);
 
 // Columns as a terminal shows them: Chinese characters take two cells.
 int displayWidth(const std::string& utf8);
+
+// Lines of cells as an aligned table on standard output: the first leftColumns columns
+// (names) to the left, the rest (numbers) to the right; then an empty line.
+void printAligned(const std::vector<std::vector<std::string>>& lines, int leftColumns = 2);

@@ -62,13 +62,7 @@ int runDaysCommand(int argc, char** argv, const std::vector<std::string>& args) 
 
     RealTimeSession session(model);  // its timers stay off: no polling here
     TTDXManager& client = session.client();
-    client.Host = options->host;
-    if (client.Host.empty()) {
-        TfrmStartModel servers(folder);
-        servers.FormCreate();
-        const int pick = servers.cmbHostIndex;
-        client.Host = pick >= 0 ? servers.servers[static_cast<std::size_t>(pick)].address : "127.0.0.1";
-    }
+    client.Host = options->host.empty() ? DefaultServerAddress(folder) : options->host;
     client.Port = options->port;
     // Requests go out as soon as the previous reply is in, not on the window's 100 ms beat.
     QTimer send;

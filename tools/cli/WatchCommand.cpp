@@ -51,26 +51,6 @@ std::optional<WatchOptions> parseOptions(const std::vector<std::string>& args) {
     return o;
 }
 
-void printAligned(const std::vector<std::vector<std::string>>& lines) {
-    std::vector<int> widths;
-    for (const auto& line : lines)
-        for (std::size_t c = 0; c < line.size(); ++c) {
-            if (widths.size() <= c) widths.push_back(0);
-            widths[c] = std::max(widths[c], displayWidth(line[c]));
-        }
-    for (const auto& line : lines) {
-        std::string out;
-        for (std::size_t c = 0; c < line.size(); ++c) {
-            const std::string pad(static_cast<std::size_t>(widths[c] - displayWidth(line[c])), ' ');
-            // Names left, numbers right.
-            out += c < 2 ? line[c] + pad : pad + line[c];
-            if (c + 1 < line.size()) out += "  ";
-        }
-        std::cout << out << '\n';
-    }
-    std::cout << std::endl;
-}
-
 // Code, name, change, price, net flow, DDX, DMD and the four net class columns.
 constexpr int kWatchColumns[] = {1, 2, 3, 4, 5, 6, 7, 94, 95, 96, 97};
 
@@ -115,6 +95,7 @@ int runWatchCommand(int argc, char** argv, const std::vector<std::string>& args)
     MainModel& model = models.model;
 
     RealTimeSession session(model);
+    session.setRequestInterval(ReadRequestInterval(FolderOrProgramFolder(options->folder)));
     session.client().Host = options->host;
     session.client().Port = options->port;
     session.start();

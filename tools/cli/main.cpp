@@ -6,6 +6,7 @@
 
 #include "ChartCommand.h"
 #include "DaysCommand.h"
+#include "ReplayCommand.h"
 #include "TableCommand.h"
 #include "WatchCommand.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "watch") return runWatchCommand(argc, argv, {args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "days") return runDaysCommand(argc, argv, {args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "chart") return runChartCommand(argc, argv, {args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "replay") return runReplayCommand(argc, argv, {args.begin() + 1, args.end()});
     std::cerr << "usage: tikvane-cli table dump FILE [--csv]\n"
                  "       tikvane-cli table build TEXTFILE OUT.bin [--csv]\n"
                  "       tikvane-cli watch --host H [--port P] [--folder DIR] [--seconds N] [--every S] [--tsv]\n"
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
                  "       tikvane-cli chart kline CODE [--folder DIR] [--width W] [--height H] [--bar-width N]"
                  " [--offset N] [--out FILE.png]\n"
                  "       tikvane-cli chart minute CODE --host H [--port P] [--folder DIR] [--width W] [--height H]"
-                 " [--out FILE.png]\n";
+                 " [--out FILE.png]\n"
+                 "       tikvane-cli replay [--host H] [--port P] [--folder DIR] [--interval MS] [--save] [--tsv|--csv]\n";
     return 2;
 }

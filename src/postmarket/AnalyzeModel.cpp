@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "AnalyzeModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include "GuiThread.h"
+#include "Hashes.h"
+#include "MainModel.h"
+#include "Numbers.h"
+#include "ScopeExit.h"
+#include "StockDirectory.h"
+#include "StockModel.h"
+#include "TableFile.h"
+#include "TradeFlow.h"
+#include "pasCommon.h"
+#include "usockTDXManager.h"
+
+namespace {
+
+// compact column <- replay column
+constexpr int kCompactColumns[31] = {1,  2,  13, 26, 15, 42, 43, 44, 45, 94,  95,  96,  97,  118, 119, 120,
+                                     121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135};
+
+bool visibleColumn(int c) {
+    return c <= 2 || (c >= 5 && c <= 7) || (c >= 94 && c <= 97) || (c >= 118 && c <= 125);
+}
+
+int visibleWidth(int c) { return c == 0 ? 40 : c <= 2 ? 60 : 80; }
+
+void setColumnWidths(TextGrid& grid) {
+    for (int c = 0; c < grid.columnCount(); ++c) grid.setColumnWidth(c, visibleColumn(c) ? visibleWidth(c) : 0);
+}
+
+std::string dayText(const QDate& day) { return day.toString(QStringLiteral("yyyyMMdd")).toStdString(); }
+
+}  // namespace
+
+std::optional<ReplayRequest> ReplayRequestOfRow(const TextGrid& directory, int row) {
+    if (!HasDayLines(directory, row)) return std::nullopt;
+    const std::string code(numbers::trim(directory.cell(kDirectoryCodeColumn, row)));
+    if (code[0] == '0' || code[0] == '3') return ReplayRequest{code + "SZ", 0};
+    if (code[0] == '6') return ReplayRequest{code + "SH", 1};
+    return std::nullopt;
+}
+
+TfrmAnalyzeModel::TfrmAnalyzeModel(MainModel& main, const TfrmStockModel& directory)
+    : SGStock(kQuoteColumnCount, 2),
+      sgAllSave(kQuoteColumnCount, 0),
+      processMessages(&ProcessMessages),
+      m_main(main),
+      m_directory(directory) {
+    SGStock.setFixedColumns(3);
+    SGStock.setFixedRows(2);
+    m_main.ReplayDeals = [this](const TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data) {
+        TDXDecodePacket_DEALS(info, data);
+    };
+    FormCreate();
+}
+
+TfrmAnalyzeModel::~TfrmAnalyzeModel() { m_main.ReplayDeals = nullptr; }
+
+void TfrmAnalyzeModel::FormCreate() {
+    setColumnWidths(SGStock);
+    sortColumn = 3;
+    sortDescending = true;
+    m_main.ReplayActive = false;
+}
+
+void TfrmAnalyzeModel::FormClose() {
+    m_main.ReplayActive = false;
+    m_main.ReplayRouting = false;
+}
+
+void TfrmAnalyzeModel::btnStartClick() {
+    const TextGrid& directory = m_directory.SGStock;
+    // A row for every stock of the directory, after the two header rows.
+    SGStock.setRowCount(directory.rowCount() + 2);
+    const TextGrid& quote = m_main.quote.SGStock;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < kQuoteColumnCount; ++c) SGStock.setCell(c, r, quote.cell(c, r));
+    for (int i = 0; i < directory.rowCount(); ++i) {
+        const int row = i + 2;
+        SGStock.setCell(0, row, std::to_string(i + 1));
+        SGStock.setCell(1, row, directory.cell(kDirectoryCodeColumn, i));
+        SGStock.setCell(2, row, directory.cell(kDirectoryNameColumn, i));
+        SGStock.setCell(15, row, directory.cell(kDirectoryFloatSharesColumn, i));
+        SGStock.setCell(35, row, directory.cell(kDirectoryBandColumn, i));
+    }
+    setColumnWidths(SGStock);
+}
+
+bool TfrmAnalyzeModel::replaying(const TTDXManager& client) const {
+    if (m_queuing) return true;
+    if (!m_main.ReplayRouting) return false;
+    if (client.Busy() && client.CurMSG().MsgType == CMD_DEALS) return true;
+    const std::vector<TTDX_MSG> pending = client.PendingMsgs();
+    return std::ranges::any_of(pending, [](const TTDX_MSG& m) { return m.MsgType == CMD_DEALS; });
+}
+
+int TfrmAnalyzeModel::btnDealClick(TTDXManager& client) {
+    if (replaying(client)) return 0;
+    m_queuing = true;
+    const ScopeExit queued([this] { m_queuing = false; });
+    btnStartClick();
+    m_main.ReplayActive = true;  // the polling loop stops asking
+    // Tick requests of the polling loop still queued would be answered into the replay
+    // table: they are dropped (the next refresh cycle asks again), and one in flight is
+    // waited for (the client gives a reply up after its time-out).
+    client.RemoveMsgs(CMD_DEALS);
+    for (int waited = 0; client.Busy() && waited < client.replyTimeoutMs + 1000; waited += 5) WaitProcessingMessages(5);
+    // Each replay starts from zero.
+    for (int row = 2; row < SGStock.rowCount(); ++row) {
+        for (int c = 5; c <= 7; ++c) SGStock.setCell(c, row, "");
+        for (int c = 42; c < kQuoteColumnCount; ++c) SGStock.setCell(c, row, "");
+    }
+    DLProgress = 0;
+    ReplyCounter = 0;
+    m_main.ReplayRouting = true;
+    const TextGrid& directory = m_directory.SGStock;
+    int stocks = 0;
+    for (int i = 0; i < directory.rowCount(); ++i) {
+        const std::optional<ReplayRequest> request = ReplayRequestOfRow(directory, i);
+        if (!request) continue;
+        // The row starts from zeros, as a refresh cycle's row does in the quote table.
+        for (int c = 5; c <= 7; ++c) SGStock.setCell(c, i + 2, "0");
+        for (int c = 42; c < kQuoteColumnCount; ++c) SGStock.setCell(c, i + 2, "0");
+        client.Request_DEALS(request->key, request->market, 4000, 6000);
+        client.Request_DEALS(request->key, request->market, 2000, 4000);
+        client.Request_DEALS(request->key, request->market, 0, 2000);
+        ++stocks;
+        if (processMessages) processMessages();
+    }
+    return stocks;
+}
+
+void TfrmAnalyzeModel::TDXDecodePacket_DEALS(const TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data) {
+    const std::string code(FixedText(info.Code, sizeof info.Code));
+    const int directoryRow = m_directory.index.find(numbers::trim(code));
+    const int row = directoryRow + 2;
+    if (directoryRow < 0 || row >= SGStock.rowCount()) return;  // a code the directory does not hold
+    ++ReplyCounter;
+    const int p = static_cast<int>(std::lround(ReplyCounter * 100.0 / std::max(1, SGStock.rowCount())));
+    DLProgress = std::min(p, 100);
+    pnlTxt = "已处理完成【" + code + "】...";
+    if (processMessages) processMessages();
+    AccumulateTrades(SGStock, row, data);
+}
+
+std::filesystem::path TfrmAnalyzeModel::compactFile(const std::filesystem::path& folder, const QDate& day) {
+    return folder / "zijin" / (dayText(day) + ".bin");
+}
+
+std::filesystem::path TfrmAnalyzeModel::fullFile(const std::filesystem::path& folder, const QDate& day) {
+    return folder / "zijin" / (dayText(day) + "all.bin");
+}
+
+Status TfrmAnalyzeModel::btnSaveClick(const std::filesystem::path& folder, const QDate& today) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder / "zijin", ec);
+    if (ec) return Status::error("cannot create " + (folder / "zijin").string() + ": " + ec.message());
+    sgAllSave.replaceCells(kQuoteColumnCount, {});
+    sgAllSave.setRowCount(SGStock.rowCount());
+    for (int row = 0; row < SGStock.rowCount(); ++row)
+        for (int c = 0; c < static_cast<int>(std::size(kCompactColumns)); ++c)
+            sgAllSave.setCell(c, row, SGStock.cell(kCompactColumns[c], row));
+    // Each file is replaced whole, so a failed write leaves the previous one.
+    if (Status s = writeTableFile(sgAllSave, compactFile(folder, today)); !s.isOk()) return s;
+    return writeTableFile(SGStock, fullFile(folder, today));
+}
+
+Status TfrmAnalyzeModel::Button1Click(const std::filesystem::path& folder, const QDate& day) {
+    const std::filesystem::path file = fullFile(folder, day);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return Status::error(kNotFound);
+    if (Status s = readTableFile(file, SGStock); !s.isOk()) return s;
+    setColumnWidths(SGStock);
+    DLProgress = 100;
+    return Status::ok();
+}
+
+void TfrmAnalyzeModel::SGStockSelectCell(int column, int) { sortColumn = column; }
+
+bool TfrmAnalyzeModel::SGStockDblClick() {
+    if (DLProgress != 100 || sortColumn == 2) return false;
+    for (int row = 2; row < SGStock.rowCount(); ++row)
+        if (!numbers::parseFloat(SGStock.cell(sortColumn, row))) SGStock.setCell(sortColumn, row, "0");
+    SortGridRows(SGStock, sortColumn, 2, !sortDescending);
+    sortDescending = !sortDescending;
+    for (int row = 2; row < SGStock.rowCount(); ++row) SGStock.setCell(0, row, std::to_string(row - 1));
+    return true;
+}

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDate>
+
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "Status.h"
+#include "TDXAsm.h"
+#include "TDXEDCode.h"
+#include "TextGrid.h"
+
+class MainModel;
+class TfrmStockModel;
+class TTDXManager;
+
+// The fund-flow replay ("资金复盘分析") without its window: the replay table in the quote
+// table's layout with a row for every stock of the directory (directory row i in row
+// i + 2), the replay of every eligible stock's day of ticks booked with the main table's
+// booking, the two files saved under today's date in zijin, the reload of a saved day,
+// and the sort. While a replay runs, the main model's flags keep the polling loop quiet
+// and send the tick replies here.
+class TfrmAnalyzeModel {
+public:
+    static constexpr const char* kNotFound =
+        "没找到此日的数据文件!!!注意日常复盘后,请点保存数据,以便以后查阅!";
+
+    TfrmAnalyzeModel(MainModel& main, const TfrmStockModel& directory);
+    ~TfrmAnalyzeModel();
+    TfrmAnalyzeModel(const TfrmAnalyzeModel&) = delete;
+    TfrmAnalyzeModel& operator=(const TfrmAnalyzeModel&) = delete;
+
+    TextGrid SGStock;    // the replay table
+    TextGrid sgAllSave;  // the compact table saved beside it
+    int DLProgress = 0;  // 0..100
+    std::string pnlTxt;
+    int ReplyCounter = 0;
+    int sortColumn = 3;
+    bool sortDescending = true;
+
+    // Lets pending events run (after each stock's requests and each reply).
+    std::function<void()> processMessages;
+
+    void FormCreate();
+    // Clears both replay flags.
+    void FormClose();
+    // Rows and the columns taken from the directory; the accumulating cells stay.
+    void btnStartClick();
+    // Prepares, clears the accumulating cells and queues three tick requests for every
+    // stock with a band value, float shares and a Shenzhen or Shanghai code; returns how
+    // many stocks. Refused (0) while a replay is still being queued or answered.
+    int btnDealClick(TTDXManager& client);
+    // Whether a replay is being queued or still has requests to be answered.
+    bool replaying(const TTDXManager& client) const;
+    // Today's compact and full files in folder/zijin, replaced whole.
+    Status btnSaveClick(const std::filesystem::path& folder, const QDate& today);
+    // The full file of a day into the table; kNotFound when there is none.
+    Status Button1Click(const std::filesystem::path& folder, const QDate& day);
+    void SGStockSelectCell(int column, int row);
+    // Sorts by the remembered column (not the name) once the bar stands at 100; true when sorted.
+    bool SGStockDblClick();
+
+    // A tick reply while the routing flag is set: into the replay row of its code.
+    void TDXDecodePacket_DEALS(const TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data);
+
+    static std::filesystem::path compactFile(const std::filesystem::path& folder, const QDate& day);
+    static std::filesystem::path fullFile(const std::filesystem::path& folder, const QDate& day);
+
+private:
+    MainModel& m_main;
+    const TfrmStockModel& m_directory;
+    bool m_queuing = false;
+};
+
+// Whether the replay asks for a directory row's ticks, and as which key and market.
+struct ReplayRequest {
+    std::string key;
+    std::uint32_t market;
+};
+std::optional<ReplayRequest> ReplayRequestOfRow(const TextGrid& directory, int row);

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pasAnalyze.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "AnalyzeModel.h"
+#include "GridView.h"
+#include "MessageBox.h"
+#include "PanelWidget.h"
+#include "Renderers.h"
+
+TfrmAnalyze::TfrmAnalyze(TfrmAnalyzeModel& model, std::filesystem::path programFolder, TTDXManager& client,
+                         QWidget* parent)
+    : QDialog(parent), m_model(model), m_folder(std::move(programFolder)), m_client(client) {
+    setWindowTitle(QStringLiteral("资金复盘分析"));
+    resize(1000, 600);
+
+    btnDeal = new QPushButton(QStringLiteral("开始复盘"), this);
+    btnSave = new QPushButton(QStringLiteral("保存数据"), this);
+    pnlTxt = new PanelWidget(this);
+    pnlTxt->setBold(true);
+    pnlTxt->setAlignment(HAlign::Left);
+    pnlTxt->setBackgroundColor(palette().color(QPalette::Window));
+    pnlTxt->setFontColor(palette().color(QPalette::WindowText));
+    pnlTxt->setMinimumWidth(200);
+    hisDTP = new QDateEdit(QDate::currentDate(), this);
+    hisDTP->setCalendarPopup(true);
+    hisDTP->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    Button1 = new QPushButton(QStringLiteral("历史数据"), this);
+    for (QPushButton* b : {btnDeal, btnSave, Button1}) b->setAutoDefault(false);
+    DLProgress = new QProgressBar(this);
+    DLProgress->setRange(0, 100);
+    DLProgress->setTextVisible(false);
+    DLProgress->setFixedHeight(16);
+    SGStock = new GridView(this);
+    SGStock->setGrid(&m_model.SGStock);
+    SGStock->setDrawCell(AnalyzeDrawCell);
+    SGStock->setScrollBars(true, true);
+    SGStock->setRowSelect(false);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(btnDeal);
+    top->addWidget(btnSave);
+    top->addWidget(pnlTxt, 1);
+    top->addWidget(hisDTP);
+    top->addWidget(Button1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(top);
+    layout->addWidget(DLProgress);
+    layout->addWidget(SGStock, 1);
+
+    connect(btnDeal, &QPushButton::clicked, this, [this] {
+        btnDeal->setEnabled(false);  // at once: the queuing lets the next click in
+        m_model.btnDealClick(m_client);
+        syncFromModel();
+    });
+    connect(btnSave, &QPushButton::clicked, this, [this] {
+        if (const Status saved = m_model.btnSaveClick(m_folder, QDate::currentDate()); !saved.isOk())
+            showMessageBox({"提示信息", saved.message(), MessageButtons::Ok, MessageIcon::Information});
+    });
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        const Status loaded = m_model.Button1Click(m_folder, hisDTP->date());
+        if (!loaded.isOk()) showMessageBox({"提示信息", loaded.message(), MessageButtons::Yes, MessageIcon::Question});
+        syncFromModel();
+    });
+    connect(SGStock, &GridView::cellSelected, this, [this](int column, int row) { m_model.SGStockSelectCell(column, row); });
+    connect(SGStock, &GridView::doubleClicked, this, [this] {
+        if (m_model.SGStockDblClick()) syncFromModel();
+    });
+    connect(&m_sync, &QTimer::timeout, this, &TfrmAnalyze::syncFromModel);
+    m_sync.setInterval(200);
+}
+
+void TfrmAnalyze::syncFromModel() {
+    DLProgress->setValue(m_model.DLProgress);
+    pnlTxt->setCaption(m_model.pnlTxt);
+    btnDeal->setEnabled(!m_model.replaying(m_client));
+    SGStock->refresh();
+}
+
+void TfrmAnalyze::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    syncFromModel();
+    m_sync.start();
+}
+
+void TfrmAnalyze::done(int result) {
+    m_sync.stop();
+    m_model.FormClose();
+    QDialog::done(result);
+}

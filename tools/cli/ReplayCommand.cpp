@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ReplayCommand.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <iostream>
+#include <optional>
+
+#include "AnalyzeModel.h"
+#include "CliModels.h"
+#include "Numbers.h"
+#include "RealTimeSession.h"
+#include "StartModel.h"
+#include "TableText.h"
+
+namespace {
+
+struct ReplayOptions {
+    std::string host;  // empty: the server connect.cfg and config.ini choose
+    int port = 7709;
+    std::string folder;
+    std::optional<int> interval;
+    bool save = false;
+    std::optional<TextTableFormat> format;
+};
+
+std::optional<ReplayOptions> parseOptions(const std::vector<std::string>& args) {
+    ReplayOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--save") o.save = true;
+        else if (a == "--tsv") o.format = TextTableFormat::Tsv;
+        else if (a == "--csv") o.format = TextTableFormat::Csv;
+        else if (i + 1 >= args.size()) return std::nullopt;
+        else {
+            const std::string& v = args[++i];
+            const std::optional<int> n = numbers::parseInt(v);
+            if (a == "--host") o.host = v;
+            else if (a == "--folder") o.folder = v;
+            else if (a == "--port" && n && *n > 0 && *n < 65536) o.port = *n;
+            else if (a == "--interval" && n && *n >= 0) o.interval = *n;
+            else return std::nullopt;
+        }
+    }
+    return o;
+}
+
+// A server that answers nothing for this long, or stays away this long, is taken as lost.
+constexpr int kSilenceMs = 15000;
+
+std::string seconds(qint64 ms) { return numbers::formatFixed(static_cast<double>(ms) / 1000.0, 1) + " s"; }
+
+}  // namespace
+
+int runReplayCommand(int argc, char** argv, const std::vector<std::string>& args) {
+    const std::optional<ReplayOptions> options = parseOptions(args);
+    if (!options) {
+        std::cerr << "usage: tikvane-cli replay [--host H] [--port P] [--folder DIR] [--interval MS] [--save] "
+                     "[--tsv|--csv]\n";
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    const std::filesystem::path folder = FolderOrProgramFolder(options->folder);
+    CliModels models(folder);
+    MainModel& model = models.model;
+    RealTimeSession session(model);  // the polling loop stays idle: nobody logs in
+    session.setRequestInterval(options->interval.value_or(ReadRequestInterval(folder)));
+    TTDXManager& client = session.client();
+    client.Host = options->host.empty() ? DefaultServerAddress(folder) : options->host;
+    client.Port = options->port;
+    session.start();
+    if (!LoginStep03(model, client)) {
+        std::cerr << "tikvane-cli: " << model.start.pnl_1 << '\n';
+        return 1;
+    }
+
+    TfrmAnalyzeModel replay(model, models.directory);
+    QElapsedTimer took, sinceReply;
+    took.start();
+    sinceReply.start();
+    int lastReplies = 0;
+    const int stocks = replay.btnDealClick(client);
+    std::cerr << "replay: " << stocks << " stocks, " << stocks * 3 << " requests\n";
+    bool lost = false;
+    QTimer watch, progress;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (replay.ReplyCounter != lastReplies) {
+            lastReplies = replay.ReplyCounter;
+            sinceReply.restart();
+        }
+        lost = sinceReply.elapsed() > kSilenceMs;
+        if (lost || !replay.replaying(client)) QCoreApplication::quit();
+    });
+    QObject::connect(&progress, &QTimer::timeout, [&] {
+        const int replies = replay.ReplyCounter;
+        const qint64 elapsed = took.elapsed();
+        std::cerr << "replay: " << replies / 3 << "/" << stocks << " stocks, " << replies << " replies, "
+                  << seconds(elapsed);
+        if (replies > 0) std::cerr << ", about " << seconds(elapsed * (3 * stocks - replies) / replies) << " left";
+        std::cerr << '\n';
+    });
+    watch.start(20);
+    progress.start(1000);
+    QCoreApplication::exec();
+    replay.FormClose();
+    session.stop();
+    if (lost) {
+        std::cerr << "tikvane-cli: the server stopped answering; " << replay.ReplyCounter << " of " << stocks * 3
+                  << " replies came\n";
+        return 1;
+    }
+    std::cerr << "replay: " << stocks << " stocks, " << replay.ReplyCounter << " replies in " << seconds(took.elapsed())
+              << '\n';
+
+    if (options->save) {
+        const QDate today = QDate::currentDate();
+        if (const Status saved = replay.btnSaveClick(folder, today); !saved.isOk()) {
+            std::cerr << "tikvane-cli: " << saved.message() << '\n';
+            return 1;
+        }
+        std::cerr << "replay: saved " << TfrmAnalyzeModel::compactFile(folder, today).string() << " and "
+                  << TfrmAnalyzeModel::fullFile(folder, today).string() << '\n';
+    }
+    const TextGrid& table = replay.SGStock;
+    if (options->format) {
+        TextGrid rows(table.columnCount(), 0);
+        std::vector<TextGrid::Row> cells;
+        for (int r = 1; r < table.rowCount(); ++r) cells.push_back(table.row(r));
+        rows.replaceCells(table.columnCount(), std::move(cells));
+        std::cout << tableToText(rows, *options->format);
+        return 0;
+    }
+    constexpr int kShown[] = {0, 1, 2, 5, 6, 7, 94, 95, 96, 97, 118, 119, 120, 121, 122, 123, 124, 125};
+    std::vector<std::vector<std::string>> lines;
+    for (int r = 1; r < table.rowCount(); ++r) {
+        lines.emplace_back();
+        for (const int c : kShown) lines.back().push_back(table.cell(c, r));
+    }
+    printAligned(lines, 3);
+    return 0;
+}
