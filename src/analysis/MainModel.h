@@ -26,6 +26,8 @@ class TTDXManager;
 struct StartDialogModel {
     std::string pnl_1;
     int InitProgress = 0;
+    // The unpacking's bar: its maximum (the bytes to unpack) and position.
+    std::int64_t downPBMax = 100, downPBPosition = 0;
 };
 
 inline constexpr const char* kDisconnectedText = "已断开,点击此处重新连接服务器.";

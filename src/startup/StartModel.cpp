@@ -3,6 +3,8 @@
 
 #include <QElapsedTimer>
 
+#include "AnalysisArchive.h"
+#include "AnalysisDownload.h"
 #include "FileIo.h"
 #include "Gbk.h"
 #include "GuiThread.h"
@@ -24,6 +26,23 @@ std::vector<ServerEntry> ParseServerList(std::string_view bytes) {
         at = end + (bytes.substr(end, 2) == "\r\n" ? 2 : 1);
     }
     return servers;
+}
+
+TfrmStartModel::TfrmStartModel(std::filesystem::path programFolder)
+    : LoginStep02([folder = programFolder](MainModel& model) { RefreshAnalysisData(model, folder); }),
+      m_folder(std::move(programFolder)) {}
+
+void RefreshAnalysisData(MainModel& model, const std::filesystem::path& folder) {
+    model.start.pnl_1 = "正在下载分析数据...";
+    model.processMessages();
+    DownLoadGPData(AnalysisArchiveUrl(folder), folder);
+    model.start.pnl_1 = "正在解压分析数据...";
+    model.processMessages();
+    UnpackArchiveFile(folder / "gpdata.zip", folder, [&](std::int64_t total, std::int64_t done) {
+        model.start.downPBMax = total;
+        model.start.downPBPosition = done;
+        model.processMessages();
+    });
 }
 
 void TfrmStartModel::FormCreate() {
@@ -54,7 +73,7 @@ bool TfrmStartModel::btnLoginClick(MainModel& model, TTDXManager& client) {
         client.Host = servers[static_cast<std::size_t>(cmbHostIndex)].address;
     model.LoginFlag = true;
     try {
-        LoginStep02(model);
+        if (LoginStep02) LoginStep02(model);
     } catch (...) {
         // The analysis files already in the folder stay in use.
     }

@@ -26,7 +26,7 @@ std::vector<ServerEntry> ParseServerList(std::string_view fileBytes);
 
 class TfrmStartModel {
 public:
-    explicit TfrmStartModel(std::filesystem::path programFolder) : m_folder(std::move(programFolder)) {}
+    explicit TfrmStartModel(std::filesystem::path programFolder);
 
     std::vector<ServerEntry> servers;
     int cmbHostIndex = -1;  // the selected entry, -1 for none
@@ -38,12 +38,18 @@ public:
     // analysis data (download, then unpack) and runs the connect sequence.
     bool btnLoginClick(MainModel& model, TTDXManager& client);
 
-    // The analysis data refresh; its failures are the caller's to swallow.
-    std::function<void(MainModel&)> LoginStep02 = [](MainModel&) {};
+    // The analysis data refresh (RefreshAnalysisData by default); its failures are the
+    // caller's to swallow.
+    std::function<void(MainModel&)> LoginStep02;
 
 private:
     std::filesystem::path m_folder;
 };
+
+// The analysis data refresh of a login: the archive downloaded from the data server
+// ("正在下载分析数据..."), then whatever gpdata.zip the folder holds unpacked into it
+// ("正在解压分析数据..."), the start dialog's bar following the unpacking.
+void RefreshAnalysisData(MainModel& model, const std::filesystem::path& programFolder);
 
 // The address the start dialog would log in to: the entry of connect.cfg that config.ini
 // remembers (the first when it remembers none that exists), 127.0.0.1 without a list.

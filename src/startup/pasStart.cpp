@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "GuiThread.h"
 #include "MainModel.h"
 #include "PanelWidget.h"
@@ -100,6 +102,9 @@ void TfrmStart::showServers() {
 void TfrmStart::syncFromModel() {
     pnl_1->setCaption(m_model.start.pnl_1);
     InitProgress->setValue(m_model.start.InitProgress);
+    // The bar counts in kibibytes, so that archives beyond 2 GiB could not overflow it.
+    downPB->setMaximum(static_cast<int>(std::max<std::int64_t>(1, m_model.start.downPBMax / 1024)));
+    downPB->setValue(static_cast<int>(m_model.start.downPBPosition / 1024));
 }
 
 void TfrmStart::btnLoginClick() {

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "AnalysisCommand.h"
 #include "ChartCommand.h"
 #include "DaysCommand.h"
 #include "ReplayCommand.h"
 #include "TableCommand.h"
+#include "UpdateCommand.h"
 #include "WatchCommand.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "days") return runDaysCommand(argc, argv, {args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "chart") return runChartCommand(argc, argv, {args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "replay") return runReplayCommand(argc, argv, {args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "analysis") return runAnalysisCommand(argc, argv, {args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "update") return runUpdateCommand(argc, argv, {args.begin() + 1, args.end()});
     std::cerr << "usage: tikvane-cli table dump FILE [--csv]\n"
                  "       tikvane-cli table build TEXTFILE OUT.bin [--csv]\n"
                  "       tikvane-cli watch --host H [--port P] [--folder DIR] [--seconds N] [--every S] [--tsv]\n"
@@ -25,6 +29,8 @@ int main(int argc, char** argv) {
                  " [--offset N] [--out FILE.png]\n"
                  "       tikvane-cli chart minute CODE --host H [--port P] [--folder DIR] [--width W] [--height H]"
                  " [--out FILE.png]\n"
-                 "       tikvane-cli replay [--host H] [--port P] [--folder DIR] [--interval MS] [--save] [--tsv|--csv]\n";
+                 "       tikvane-cli replay [--host H] [--port P] [--folder DIR] [--interval MS] [--save] [--tsv|--csv]\n"
+                 "       tikvane-cli analysis build [--folder DIR] [--days N]\n"
+                 "       tikvane-cli update [--url URL] [--folder DIR]\n";
     return 2;
 }

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "UpdateCommand.h"
+
+#include <QCoreApplication>
+
+#include <iostream>
+
+#include "AnalysisArchive.h"
+#include "AnalysisDownload.h"
+#include "CliModels.h"
+
+int runUpdateCommand(int argc, char** argv, const std::vector<std::string>& args) {
+    std::string url, folder;
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < args.size(); ++i) {
+        if (i + 1 >= args.size()) ok = false;
+        else if (args[i] == "--url") url = args[++i];
+        else if (args[i] == "--folder") folder = args[++i];
+        else ok = false;
+    }
+    if (!ok) {
+        std::cerr << "usage: tikvane-cli update [--url URL] [--folder DIR]\n";
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    const std::filesystem::path root = FolderOrProgramFolder(folder);
+    const QUrl address = url.empty() ? AnalysisArchiveUrl(root) : QUrl(QString::fromStdString(url));
+    std::cerr << "update: " << address.toString().toStdString() << '\n';
+    const DownloadOutcome downloaded = DownLoadGPData(address, root);
+    if (downloaded.stored)
+        std::cout << "stored " << (root / "gpdata.zip").string() << " (" << downloaded.bytes << " bytes)\n";
+    else
+        std::cout << "kept the old " << (root / "gpdata.zip").string() << ": " << downloaded.reason << '\n';
+    const UnpackReport unpacked = UnpackArchiveFile(root / "gpdata.zip", root);
+    for (const std::string& name : unpacked.extracted) std::cout << "extracted " << name << '\n';
+    for (const std::string& why : unpacked.skipped) std::cout << "skipped " << why << '\n';
+    if (!unpacked.status.isOk()) {
+        std::cerr << "tikvane-cli: " << unpacked.status.message() << '\n';
+        return 1;
+    }
+    return 0;
+}
