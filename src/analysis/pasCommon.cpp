@@ -172,6 +172,34 @@ bool GrowColumnsToFit(TextGrid& grid, const TextWidthFn& textWidth) {
     return grown;
 }
 
+bool GrowColumnsToLongest(TextGrid& grid, const TextWidthFn& textWidth) {
+    const auto columnsTaken = [](std::string_view text) {
+        int n = 0;
+        for (const char ch : text) {
+            const auto byte = static_cast<unsigned char>(ch);
+            if (byte < 0x80) ++n;
+            else if (byte >= 0xC0) n += 2;  // the lead byte of a character beyond ASCII
+        }
+        return n;
+    };
+    bool grown = false;
+    for (int c = 0; c < grid.columnCount(); ++c) {
+        const int width = grid.columnWidth(c);
+        if (width <= 1) continue;
+        std::string_view longest;
+        int most = -1;
+        for (int r = 0; r < grid.rowCount(); ++r) {
+            const std::string_view text = numbers::trim(grid.cell(c, r));
+            if (const int n = columnsTaken(text); n > most) most = n, longest = text;
+        }
+        const int widest = textWidth(longest);
+        if (widest + kCellRoom <= width) continue;
+        grid.setColumnWidth(c, widest + 15);
+        grown = true;
+    }
+    return grown;
+}
+
 void DeleteGridRow(TextGrid& grid, int row) {
     if (row < 0 || row >= grid.rowCount()) return;
     for (int r = row; r + 1 < grid.rowCount(); ++r) grid.swapRows(r, r + 1);

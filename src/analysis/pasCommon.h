@@ -65,6 +65,12 @@ void AutoFitColumns(TextGrid& grid, const TextWidthFn& textWidth);
 inline constexpr int kCellRoom = 6;
 bool GrowColumnsToFit(TextGrid& grid, const TextWidthFn& textWidth);
 
+// GrowColumnsToFit for large tables: in each visible column only the cell of rows 0.. that
+// takes the most terminal columns (a Chinese character two, other characters one) is
+// measured, and the column widens to its width plus 15 when it leaves less than
+// kCellRoom. Digits are as wide as each other, so a table of figures fits all the same.
+bool GrowColumnsToLongest(TextGrid& grid, const TextWidthFn& textWidth);
+
 // Moves every row below `row` one up and drops the last row; a row outside the grid
 // changes nothing.
 void DeleteGridRow(TextGrid& grid, int row);

@@ -12,6 +12,7 @@
 #include "pasF052.h"
 #include "pasMagicStock.h"
 #include "pasMain.h"
+#include "pasPostMarket.h"
 #include "pasStart.h"
 #include "pasStock.h"
 
@@ -56,6 +57,22 @@ TikvaneProgram::TikvaneProgram(const std::filesystem::path& folder)
         analyzeModel.btnStartClick();
         frmAnalyze->exec();
     };
+    frmPH_HZ = std::make_unique<TfrmPH>(summaryModel, stockModel, model.quote, frmMain.get());
+    frmPH_FJ = std::make_unique<TfrmPH>(detailModel, stockModel, model.quote, frmMain.get());
+    frmPH_QT = std::make_unique<TfrmPH>(otherModel, stockModel, model.quote, frmMain.get());
+    frmMain->showPostMarket = [this](int tag) {
+        if (tag == 44) {
+            frmPH_FJ->showLoaded();
+        } else if (tag == 49) {
+            frmPH_QT->showLoaded();
+        } else {
+            summaryModel.chooseSummaryFile(tag == 46 ? "hskddx.bin" : tag == 47 ? "hskdmd.bin" : "hskhz.bin");
+            frmPH_HZ->showLoaded();
+        }
+    };
+    frmXG_NG = std::make_unique<TfrmXG_NG>(screeningModel, frmMain.get());
+    frmXG_NG->showKLine = [this](const std::string& code, const std::string& name) { frmMain->showKLineOf(code, name); };
+    frmMain->showScreening = [this] { frmXG_NG->exec(); };
     // The main window's day-line handler: the reply becomes the stock's day file.
     session.client().OnDecodePacket_DAYS = [this](TCallBackStockInfo& info, std::span<const TTDX_DAYInfo> days, int,
                                                   int) { dataDLModel.TDXDecodePacket_DAYS(info, days); };
@@ -69,6 +86,10 @@ TikvaneProgram::~TikvaneProgram() {
     session.stop();
     session.client().OnDecodePacket_DAYS = nullptr;
     session.onMinutes = nullptr;
+    frmXG_NG.reset();
+    frmPH_QT.reset();
+    frmPH_FJ.reset();
+    frmPH_HZ.reset();
     frmAnalyze.reset();
     frmDataDL.reset();
     frmMagicStock.reset();

@@ -9,6 +9,8 @@
 #include "KLineModel.h"
 #include "MagicStockModel.h"
 #include "MainModel.h"
+#include "PostMarketModel.h"
+#include "ScreeningModel.h"
 #include "RealTimeSession.h"
 #include "StartModel.h"
 #include "StockModel.h"
@@ -21,6 +23,8 @@ class TfrmF051;
 class TfrmF052;
 class TfrmMagicStock;
 class TfrmMain;
+class TfrmPH;
+class TfrmXG_NG;
 class TfrmStart;
 class TfrmStock;
 
@@ -49,6 +53,10 @@ public:
     KLineChartModel klineModel;
     TfrmDataDLModel dataDLModel{programFolder, stockModel.SGStock, stockModel.index, model.DayDownloadRunning};
     TfrmAnalyzeModel analyzeModel{model, stockModel};
+    PostMarketTableModel summaryModel{PostMarketKind::Summary, programFolder};
+    PostMarketTableModel detailModel{PostMarketKind::Detail, programFolder};
+    PostMarketTableModel otherModel{PostMarketKind::Other, programFolder};
+    TfrmXG_NGModel screeningModel{summaryModel, otherModel};
     std::unique_ptr<TfrmMain> frmMain;
     std::unique_ptr<TfrmStart> frmStart;
     std::unique_ptr<TfrmStock> frmStock;
@@ -58,4 +66,6 @@ public:
     std::unique_ptr<TfrmMagicStock> frmMagicStock;
     std::unique_ptr<TfrmDataDL> frmDataDL;
     std::unique_ptr<TfrmAnalyze> frmAnalyze;
+    std::unique_ptr<TfrmPH> frmPH_HZ, frmPH_FJ, frmPH_QT;
+    std::unique_ptr<TfrmXG_NG> frmXG_NG;
 };

@@ -18,6 +18,8 @@ const QColor kWhite(255, 255, 255);
 const QColor kGray(128, 128, 128);
 const QColor kMaroon(128, 0, 0);
 const QColor kPaleYellow(240, 248, 136);
+const QColor kLightYellow(255, 255, 128);
+const QColor kNavy(0, 0, 128);
 const QColor kDarkOlive(79, 79, 0);
 const QColor kRed = toQColor(palette::kRed);
 const QColor kBrightGreen = toQColor(palette::kBrightGreen);
@@ -208,4 +210,29 @@ void AnalyzeDrawCell(Canvas& canvas, TextGrid& grid, int column, int row, const 
         return;
     }
     drawStyled(canvas, rect, grid.cell(column, row), Style{kGray});
+}
+
+void PostMarketDrawCell(Canvas& canvas, TextGrid& grid, int column, int row, const QRect& rect, DrawState state) {
+    canvas.setFontUnderline(false);
+    Style style{kGray};
+    if (row >= kQuoteFirstDataRow && column <= 2) {
+        style = Style{kLightYellow, HAlign::Center, false};
+    } else if (row >= kQuoteFirstDataRow) {
+        const std::optional<double> value = numbers::parseFloat(grid.cell(column, row));
+        if (!value) grid.setCell(column, row, "0.00");
+        const bool below = value.value_or(0.0) < 0;
+        style = Style{below ? kBrightGreen : kRed, HAlign::Center, !below};
+        canvas.setFontUnderline(below);
+    }
+    drawStyled(canvas, rect, grid.cell(column, row), style);
+    canvas.setFontUnderline(false);
+    if (state.focused) canvas.focusRect(rect);
+}
+
+void SGListDrawCell(Canvas& canvas, TextGrid& grid, int column, int row, const QRect& rect, DrawState state) {
+    canvas.setBrushColor(row % 2 == 1 ? kNavy : kBlack);
+    canvas.fillRect(rect);
+    canvas.setFontColor(kWhite);
+    canvas.textOut(rect.left() + 2, rect.top() + 2, grid.cell(column, row));
+    if (state.focused) canvas.focusRect(rect);
 }

@@ -35,3 +35,11 @@ void sg_44DrawCell(Canvas& canvas, TextGrid& grid, int column, int row, const QR
 // The replay and post-market tables in the quote table's layout: the two header rows
 // centred in gray bold on black, every other cell as SGStockDrawCell draws it.
 void AnalyzeDrawCell(Canvas& canvas, TextGrid& grid, int column, int row, const QRect& rect, DrawState state);
+
+// The post-market tables: the two header rows centred in gray bold; in the data rows the
+// code columns centred in light yellow, and every figure centred, red and bold at or
+// above zero, bright green and underlined below. A cell that is no number becomes "0.00".
+void PostMarketDrawCell(Canvas& canvas, TextGrid& grid, int column, int row, const QRect& rect, DrawState state);
+
+// The screening lists: odd rows on navy, even rows (the header too) on black, white text.
+void SGListDrawCell(Canvas& canvas, TextGrid& grid, int column, int row, const QRect& rect, DrawState state);

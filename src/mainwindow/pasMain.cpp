@@ -375,8 +375,19 @@ void TfrmMain::buildMenu() {
     add(system, {12, "数据补充", false});
     add(system, {13, "官方网站", false});
     add(system, {14, "退出系统", false});
+    QMenu* stocks = bar->addMenu(QStringLiteral("选股"));
+    add(stocks, {31, "牛股挖掘", false});
     QMenu* analysis = bar->addMenu(QStringLiteral("数据分析"));
     add(analysis, {41, "资金复盘", false});
+    analysis->addSeparator();
+    add(analysis, {43, "个股资金", false});
+    add(analysis, {44, "详细资金", false});
+    analysis->addSeparator();
+    QMenu* top = analysis->addMenu(QStringLiteral("TOP决策分析"));
+    add(top, {46, "DDX", false});
+    add(top, {47, "DMD", false});
+    analysis->addSeparator();
+    add(analysis, {49, "其它数据", false});
     QMenu* tools = bar->addMenu(QStringLiteral("工具"));
     add(tools, {51, "自 选  股", false});
     tools->addSeparator();
@@ -430,8 +441,18 @@ void TfrmMain::mmClickAll(int tag) {
         case 14:
             close();
             break;
+        case 31:
+            if (showScreening) showScreening();
+            break;
         case 41:
             if (showReplay) showReplay();
+            break;
+        case 43:
+        case 44:
+        case 46:
+        case 47:
+        case 49:
+            if (showPostMarket) showPostMarket(tag);
             break;
         case 51:
             // The watch list as config.ini holds it, then the dialog to edit it.
@@ -539,9 +560,15 @@ void TfrmMain::showChart(bool minute) {
         }
         return;
     }
+    showKLineOf(m_model.quote.CurrentCode, m_model.quote.CurrentName);
+}
+
+void TfrmMain::showKLineOf(const std::string& code, const std::string& name) {
     if (!m_frmF052 || !m_kline) return;
-    m_kline->ChartCode = m_model.quote.CurrentCode;
-    m_kline->ChartName = m_model.quote.CurrentName;
+    m_chartAction->setChecked(false);
+    embedCharts();
+    m_kline->ChartCode = code;
+    m_kline->ChartName = name;
     m_chartArea->setCurrentWidget(m_frmF052);
     m_frmF052->btn_XXClick();
 }
@@ -549,12 +576,8 @@ void TfrmMain::showChart(bool minute) {
 bool TfrmMain::stepKLine(int delta) {
     if (!m_kline || numbers::trim(m_kline->ChartCode).empty()) return false;
     try {
-        if (StepKLineStock(*m_kline, m_stock.SGStock, m_stock.index, delta)) {
-            m_chartAction->setChecked(false);
-            embedCharts();
-            m_chartArea->setCurrentWidget(m_frmF052);
-            m_frmF052->btn_XXClick();
-        }
+        if (StepKLineStock(*m_kline, m_stock.SGStock, m_stock.index, delta))
+            showKLineOf(m_kline->ChartCode, m_kline->ChartName);
     } catch (...) {
     }
     return true;

@@ -40,6 +40,9 @@ public:
     std::function<void()> showWatchList;
     // The fund-flow replay (prepared, then shown modally).
     std::function<void()> showReplay;
+    // The post-market table of a menu tag (43, 44, 46, 47, 49) and the screening window.
+    std::function<void(int tag)> showPostMarket;
+    std::function<void()> showScreening;
     std::function<void(const QRect& frame, const QString& typed)> showWizard;
     // The folder of the companion program and the help file: the program's own.
     QString programFolder;
@@ -67,6 +70,8 @@ public:
     void setCharts(QWidget* frmF050, QWidget* frmF051, TfrmF052* frmF052, KLineChartModel* kline);
     // Whether the chart area shows the minute chart (the check of "走势图").
     bool minuteChartShown() const;
+    // The K-line chart of this stock in the chart area, its data loaded.
+    void showKLineOf(const std::string& code, const std::string& name);
 
     // The window's 12-pixel text, the size of a 9-point desktop font its cells are made for.
     static QFont windowFont();

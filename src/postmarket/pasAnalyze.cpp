@@ -11,6 +11,7 @@
 #include "GridView.h"
 #include "MessageBox.h"
 #include "PanelWidget.h"
+#include "pasPostMarket.h"
 #include "Renderers.h"
 
 TfrmAnalyze::TfrmAnalyze(TfrmAnalyzeModel& model, std::filesystem::path programFolder, TTDXManager& client,
@@ -41,6 +42,7 @@ TfrmAnalyze::TfrmAnalyze(TfrmAnalyzeModel& model, std::filesystem::path programF
     SGStock->setDrawCell(AnalyzeDrawCell);
     SGStock->setScrollBars(true, true);
     SGStock->setRowSelect(false);
+    AddCsvExport(SGStock, [this] { return windowTitle(); });
 
     auto* top = new QHBoxLayout;
     top->addWidget(btnDeal);

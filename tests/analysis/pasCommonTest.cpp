@@ -188,3 +188,25 @@ TEST(GrowColumnsToFit, WidensOnlyColumnsAFigureHasOutgrown) {
     EXPECT_FALSE(GrowColumnsToFit(grid, width));
     EXPECT_EQ(grid.columnWidth(0), 50);
 }
+
+TEST(GrowColumnsToLongest, MeasuresOnlyTheLongestCellOfEachColumnHeadersIncluded) {
+    TextGrid grid(3, 3);
+    std::vector<std::string> measured;
+    const TextWidthFn width = [&](std::string_view t) {
+        measured.emplace_back(t);
+        int n = 0;  // 7 pixels a character, 14 for a Chinese one
+        for (const char ch : t) n += static_cast<unsigned char>(ch) < 0x80 ? 7 : (static_cast<unsigned char>(ch) >= 0xC0 ? 14 : 0);
+        return n;
+    };
+    for (int c = 0; c < 3; ++c) grid.setColumnWidth(c, 40);
+    grid.setCell(0, 0, "资金流向.万");  // five Chinese characters and a point: 77 pixels
+    grid.setCell(0, 2, "-12.50");
+    grid.setCell(1, 1, "12");
+    grid.setCell(1, 2, " 1234.567 ");  // trimmed: 56 + 6 > 40
+    grid.setCell(2, 2, "1");
+    EXPECT_TRUE(GrowColumnsToLongest(grid, width));
+    EXPECT_EQ(measured, (std::vector<std::string>{"资金流向.万", "1234.567", "1"}));
+    EXPECT_EQ(grid.columnWidth(0), 77 + 15);
+    EXPECT_EQ(grid.columnWidth(1), 56 + 15);
+    EXPECT_EQ(grid.columnWidth(2), 40);
+}

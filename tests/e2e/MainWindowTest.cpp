@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include <QWheelEvent>
 
 #include "../support/ReferenceFlow.h"
+#include "../support/SampleAnalysis.h"
 #include "../support/ScriptedServer.h"
 #include "../support/TdxsimProcess.h"
 #include "FileIo.h"
@@ -35,7 +37,9 @@
 #include "pasF052.h"
 #include "StockDirectory.h"
 #include "pasMain.h"
+#include "pasPostMarket.h"
 #include "pasStart.h"
+#include "TableText.h"
 
 namespace {
 
@@ -263,6 +267,134 @@ TEST_F(MainWindowFixture, TheReplayFillsItsTableWhileThePollingWaits) {
     EXPECT_TRUE(sorted);
     EXPECT_FALSE(program->model.ReplayActive || program->model.ReplayRouting) << "closing ends the replay";
     EXPECT_TRUE(pumpUntil([&] { return quote().cell(4, 2) != "0.01"; }, 10000)) << "and the polling goes on";
+}
+
+namespace {
+
+// The dialog grabbed at 1024 × 641 and at the size of the screen.
+void shoot(QWidget& dialog, const char* name) {
+    const QString shots = QStringLiteral(SCREENSHOT_DIR);
+    QDir().mkpath(shots);
+    const QSize original = dialog.size();
+    for (const QSize size : {QSize(1024, 641), dialog.screen()->availableGeometry().size()}) {
+        dialog.resize(size);
+        pumpUntil([] { return false; }, 100);
+        EXPECT_TRUE(dialog.grab().save(shots + QStringLiteral("/%1-%2x%3.png").arg(QString::fromLatin1(name)).arg(size.width()).arg(size.height())));
+    }
+    dialog.resize(original);
+}
+
+}  // namespace
+
+TEST_F(MainWindowFixture, EachPostMarketMenuItemOpensItsTableOnItsFile) {
+    // Ten days of 300 stocks of the server's directory.
+    const SampleAnalysis sample(program->stockModel.SGStock, 300, 10);
+    sample.write(program->programFolder);
+    const struct {
+        int tag;
+        TfrmPH* window;
+        const char* caption;
+        const TextGrid* file;
+    } items[] = {
+        {43, program->frmPH_HZ.get(), "个股资金流入信息汇总", &sample.tables.hz},
+        {44, program->frmPH_FJ.get(), "个股各日详细资金分析", &sample.tables.fj},
+        {46, program->frmPH_HZ.get(), "个股大单净流入系数", &sample.tables.ddx},
+        {47, program->frmPH_HZ.get(), "个股大单密集度系数", &sample.tables.dmd},
+        {49, program->frmPH_QT.get(), "盘后其他数据分析", &sample.tables.qt},
+    };
+    for (const auto& item : items) {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            TfrmPH& w = *item.window;
+            shown = w.isVisible() && w.isModal();
+            EXPECT_EQ(w.windowTitle(), QString::fromUtf8(item.caption)) << item.tag;
+            const TextGrid& grid = *w.SGStock->grid();
+            EXPECT_EQ(grid.rowCount(), item.file->rowCount()) << item.tag;
+            EXPECT_EQ(grid.row(2), item.file->row(2)) << item.tag;
+            EXPECT_EQ(w.btnAnsDD != nullptr, item.tag != 49);
+            if (item.tag == 43) {
+                // Find by Enter, sort by a double click, cumulate, save as CSV.
+                const std::string code = item.file->cell(1, 150);
+                QTest::keyClicks(w.edtCode, QString::fromStdString(code));
+                QTest::keyClick(w.edtCode, Qt::Key_Return);
+                EXPECT_EQ(grid.cell(1, grid.selectedRow()), code);
+                EXPECT_TRUE(w.isVisible()) << "Enter presses no button";
+                w.btnAnsDD->click();
+                EXPECT_EQ(grid.cell(3, 0), "1日内");
+                const QPoint cell = w.SGStock->cellRect(4, grid.selectedRow()).center();  // the found row is in view
+                QTest::mouseClick(w.SGStock->viewport(), Qt::LeftButton, {}, cell);
+                QTest::mouseDClick(w.SGStock->viewport(), Qt::LeftButton, {}, cell);
+                bool ascending = true;
+                for (int r = 3; r < grid.rowCount(); ++r)
+                    ascending = ascending && *numbers::parseFloat(grid.cell(4, r - 1)) <= *numbers::parseFloat(grid.cell(4, r));
+                EXPECT_TRUE(ascending) << "the first sort goes up";
+                const QString csv = QDir(QString::fromStdString(program->programFolder.string())).filePath(QStringLiteral("hz.csv"));
+                ChooseCsvFile = [&](QWidget*, const QString& suggested) {
+                    EXPECT_TRUE(suggested.endsWith(QStringLiteral("个股资金流入信息汇总.csv")));
+                    return csv;
+                };
+                w.csvExport->trigger();
+                std::string bytes;
+                EXPECT_TRUE(fileio::readFile(csv.toStdString(), bytes).isOk());
+                const TextGrid back = tableFromText(bytes, TextTableFormat::Csv);
+                EXPECT_EQ(back.row(2), grid.row(2));
+                shoot(w, "post-market-table");
+            }
+            w.reject();
+        });
+        program->frmMain->mmClickAll(item.tag);
+        EXPECT_TRUE(shown) << item.tag;
+    }
+    EXPECT_EQ(program->summaryModel.fileName, "hskdmd.bin");
+}
+
+TEST_F(MainWindowFixture, TheScreeningListsMatchTheCliAndADoubleClickShowsTheKLineChart) {
+    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }, 20000));
+    SampleAnalysis(program->stockModel.SGStock, 600, 10).write(program->programFolder);
+    TfrmXG_NG& w = *program->frmXG_NG;
+    TfrmXG_NGModel& model = program->screeningModel;
+    std::string picked;
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("牛股挖掘分析"));
+        QTest::mouseClick(w.pnlStart, Qt::LeftButton);
+        EXPECT_EQ(model.SG04.rowCount(), 13);
+        EXPECT_TRUE(pumpUntil([&] { return !w.TimerProcess.isActive(); }, 5000));
+        EXPECT_FALSE(w.pnlHide->isVisible());
+        EXPECT_EQ(w.IProgress04->value(), 100);
+        shoot(w, "screening-window");
+        // A row of the final list, then a double click: its K-line chart in the main window.
+        GridView* list = w.SG04;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->cellRect(1, 2).center());
+        picked = model.SG04.cell(0, 2);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->cellRect(1, 2).center());
+        w.reject();
+    });
+    program->frmMain->mmClickAll(31);
+    ASSERT_FALSE(picked.empty());
+    EXPECT_EQ(model.rememberedCode, picked);
+    EXPECT_EQ(program->klineModel.ChartCode, picked);
+    EXPECT_FALSE(program->frmMain->minuteChartShown());
+    EXPECT_TRUE(program->frmF052->isVisible());
+    EXPECT_GT(program->klineModel.count(), 0);
+
+    // The command-line twin on the same files prints the same lists.
+    QProcess cli;
+    cli.start(QStringLiteral(TIKVANE_CLI_PATH),
+              {QStringLiteral("screen"), QStringLiteral("--folder"), QString::fromStdString(program->programFolder.string()),
+               QStringLiteral("--tsv")});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    EXPECT_EQ(cli.exitCode(), 0);
+    std::string expected;
+    for (const auto& [name, list] : {std::pair{"SG01", &model.SG01}, {"SG02", &model.SG02}, {"SG03", &model.SG03}, {"SG04", &model.SG04}}) {
+        expected += std::string("# ") + name + "\n";
+        const int columns = list == &model.SG04 ? 4 : 3;
+        for (int r = 1; r < list->rowCount(); ++r) {
+            if (list->cell(0, r).empty()) continue;
+            for (int c = 0; c < columns; ++c) expected += (c ? "\t" : "") + list->cell(c, r);
+            expected += "\n";
+        }
+    }
+    EXPECT_EQ(cli.readAllStandardOutput().toStdString(), expected);
 }
 
 TEST_F(MainWindowFixture, PanelItemsFollowTheirPanels) {

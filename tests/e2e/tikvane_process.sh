@@ -40,12 +40,26 @@ window() {
   done
   return 1
 }
+# Waits up to 10 s until no window has this title.
+gone() {
+  for _ in $(seq 1 100); do
+    xdotool search --name "^$1\$" > /dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
 press() { xdotool windowfocus --sync "$1" key "$2"; }
-# 系统 → 退出系统: the fourth item of the first menu.
+# 系统 → 退出系统: the fourth item of the first menu; the question's window id. A slow
+# build (the sanitizers) may open the menu after the keys went by, so it tries thrice.
 exit_by_menu() {
-  xdotool mousemove --window "$1" 20 10 click 1
-  sleep 0.5
-  xdotool key Down Down Down Down Return
+  for _ in 1 2 3; do
+    xdotool mousemove --window "$1" 20 10 click 1
+    sleep 1
+    xdotool key Down Down Down Down Return
+    window '提示信息' && return 0
+    xdotool key Escape
+  done
+  return 1
 }
 running() { kill -0 "$1" 2> /dev/null; }
 # Waits up to $2 tenths of a second for process $1 to end; its exit status in $status.
@@ -103,8 +117,7 @@ ended "$second" 50 || fail "the second start did not end"
 [ "$status" -eq 0 ] || fail "the second start ended with $status"
 running "$first" || fail "the first copy ended too"
 
-exit_by_menu "$main"
-question=$(window '提示信息') || fail "no exit question"
+question=$(exit_by_menu "$main") || fail "no exit question"
 press "$question" Return  # OK: download the day lines first
 download=$(window '盘后数据下载') || fail "no download dialog"
 press "$download" Return  # 下   载
@@ -112,11 +125,10 @@ for _ in $(seq 1 100); do [ "$(ls "$dir/data" 2> /dev/null | wc -l)" -ge 5 ] && 
 [ "$(ls "$dir/data" 2> /dev/null | wc -l)" -ge 5 ] || fail "no day files"
 [ "$(stat -c %s "$dir/data/000001.dat")" -eq $((99 * 52)) ] || fail "000001.dat is not 99 records"
 press "$download" Escape
-sleep 0.5
+gone '盘后数据下载' || fail "the download dialog stayed open"
 running "$first" || fail "the program ended with the download dialog"
 
-exit_by_menu "$main"
-question=$(window '提示信息') || fail "no second exit question"
+question=$(exit_by_menu "$main") || fail "no second exit question"
 press "$question" Escape  # Cancel: the program ends
 ended "$first" 50 || fail "the program did not end after Cancel"
 [ "$status" -eq 255 ] || fail "the program ended with $status, not -1"

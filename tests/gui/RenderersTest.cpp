@@ -198,3 +198,56 @@ TEST(SGStockDrawCell, RepairsAnEmptyCellToZeroPointZeroZeroAndAnotherToZero) {
         EXPECT_EQ(grid.cell(c.column, 2), c.after) << c.column << " \"" << c.text << "\"";
     }
 }
+
+namespace {
+// The longest horizontal run of one colour: an underline spans the whole text.
+int longestRun(const QImage& image, const QColor& color) {
+    int best = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0, run = 0; x < image.width(); ++x) {
+            run = image.pixelColor(x, y) == color ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+    return best;
+}
+}  // namespace
+
+TEST(PostMarketDrawCell, HeadersGrayCodesLightYellowFiguresRedOrUnderlinedGreen) {
+    const QColor kLightYellow(255, 255, 128);
+    const struct {
+        int column, row;
+        std::string text;
+        QColor colour;
+        bool underlined;
+        std::string after;
+    } cases[] = {
+        {3, 0, "1日内", kGray, false, "1日内"},      {1, 1, "代码", kGray, false, "代码"},
+        {1, 2, "600000", kLightYellow, false, "600000"},      {2, 3, "浦发银行", kLightYellow, false, "浦发银行"},
+        {3, 2, "12.50", kRed, false, "12.50"},       {3, 2, "0", kRed, false, "0"},
+        {4, 2, "-12.50", kBrightGreen, true, "-12.50"}, {5, 2, "abc", kRed, false, "0.00"},
+        {6, 2, "", kRed, false, "0.00"},
+    };
+    for (const auto& c : cases) {
+        TextGrid grid(10, 4);
+        grid.setCell(c.column, c.row, c.text);
+        const QImage image = paintCell(PostMarketDrawCell, grid, c.column, c.row);
+        const QColor colours[] = {kGray, kLightYellow, kRed, kBrightGreen};
+        QColor most = kBlack;
+        for (int n = 0; const QColor& k : colours)
+            if (const int count = countColor(image, image.rect(), k); count > n) most = k, n = count;
+        EXPECT_EQ(most, c.colour) << c.column << "," << c.row << " " << c.text;
+        EXPECT_EQ(longestRun(image, c.colour) >= 25, c.underlined) << c.text;
+        EXPECT_EQ(grid.cell(c.column, c.row), c.after) << c.text;
+        EXPECT_EQ(countColor(image, image.rect(), Qt::magenta), 0);
+    }
+}
+
+TEST(SGListDrawCell, OddRowsNavyEvenRowsBlackWhiteText) {
+    TextGrid list(3, 4);
+    for (int r = 0; r < 4; ++r) list.setCell(0, r, "600000");
+    for (int r = 0; r < 4; ++r) {
+        const QImage image = paintCell(SGListDrawCell, list, 0, r);
+        EXPECT_EQ(image.pixelColor(image.width() - 1, image.height() - 1), r % 2 ? QColor(0, 0, 128) : kBlack) << r;
+        EXPECT_GT(countColor(image, image.rect(), kWhite), 5) << r;
+    }
+}

@@ -8,6 +8,7 @@
 #include "ChartCommand.h"
 #include "DaysCommand.h"
 #include "ReplayCommand.h"
+#include "ScreenCommand.h"
 #include "TableCommand.h"
 #include "UpdateCommand.h"
 #include "WatchCommand.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "chart") return runChartCommand(argc, argv, {args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "replay") return runReplayCommand(argc, argv, {args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "analysis") return runAnalysisCommand(argc, argv, {args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "screen") return runScreenCommand(argc, argv, {args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "update") return runUpdateCommand(argc, argv, {args.begin() + 1, args.end()});
     std::cerr << "usage: tikvane-cli table dump FILE [--csv]\n"
                  "       tikvane-cli table build TEXTFILE OUT.bin [--csv]\n"
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
                  " [--out FILE.png]\n"
                  "       tikvane-cli replay [--host H] [--port P] [--folder DIR] [--interval MS] [--save] [--tsv|--csv]\n"
                  "       tikvane-cli analysis build [--folder DIR] [--days N]\n"
+                 "       tikvane-cli screen [--folder DIR] [--tsv]\n"
                  "       tikvane-cli update [--url URL] [--folder DIR]\n";
     return 2;
 }

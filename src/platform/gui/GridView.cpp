@@ -203,6 +203,14 @@ void GridView::select(int column, int row) {
         m_grid->setSelection({m_grid->fixedColumns(), row, m_grid->columnCount() - 1, row});
     else
         m_grid->setSelectedCell(column, row);
+    scrollTo(column, row);
+    emit cellSelected(column, row);
+    emit clicked();
+}
+
+void GridView::scrollTo(int column, int row) {
+    if (!m_grid) return;
+    updateScrollBars();
     for (const bool columns : {true, false}) {
         if (columns && m_rowSelect) continue;
         const std::vector<int> list = scrollable(columns);
@@ -212,8 +220,6 @@ void GridView::select(int column, int row) {
         bar->setValue(firstToShow(columns, static_cast<int>(it - list.begin()), bar->value()));
     }
     viewport()->update();
-    emit cellSelected(column, row);
-    emit clicked();
 }
 
 void GridView::moveBy(int columns, int rows) {

@@ -50,6 +50,9 @@ public:
 
     // Takes the grid's new size, shape and cells, keeps the scroll position valid, repaints.
     void refresh();
+    // Scrolls as little as needed to bring the cell into view (a fixed or hidden cell
+    // needs none) and repaints.
+    void scrollTo(int column, int row);
 
 signals:
     // Raised after the selection moved to (column, row), by mouse or keyboard; then clicked().

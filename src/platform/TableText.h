@@ -11,6 +11,9 @@
 enum class TextTableFormat { Tsv, Csv };
 
 std::string tableToText(const TextGrid& grid, TextTableFormat format);
+// The columns a window shows (width above 0) as CSV after a UTF-8 byte order mark, by
+// which spreadsheet programs know the Chinese names.
+std::string tableToSpreadsheet(const TextGrid& grid);
 // The column count is that of the longest line; shorter lines get empty cells. A final
 // line break, a UTF-8 byte order mark and CR before LF are ignored.
 TextGrid tableFromText(std::string_view text, TextTableFormat format);

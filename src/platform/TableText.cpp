@@ -58,13 +58,14 @@ std::vector<std::string> tsvRecord(std::string_view text, std::size_t& at) {
     return fields;
 }
 
-}  // namespace
-
-std::string tableToText(const TextGrid& grid, TextTableFormat format) {
+std::string tableText(const TextGrid& grid, TextTableFormat format, bool shownOnly) {
     std::string out;
     for (int r = 0; r < grid.rowCount(); ++r) {
+        bool first = true;
         for (int c = 0; c < grid.columnCount(); ++c) {
-            if (c > 0) out += format == TextTableFormat::Csv ? ',' : '\t';
+            if (shownOnly && grid.columnWidth(c) <= 0) continue;
+            if (!first) out += format == TextTableFormat::Csv ? ',' : '\t';
+            first = false;
             std::string cell = grid.cell(c, r);
             if (format == TextTableFormat::Csv) {
                 out += csvField(cell);
@@ -76,6 +77,14 @@ std::string tableToText(const TextGrid& grid, TextTableFormat format) {
         out += '\n';
     }
     return out;
+}
+
+}  // namespace
+
+std::string tableToText(const TextGrid& grid, TextTableFormat format) { return tableText(grid, format, false); }
+
+std::string tableToSpreadsheet(const TextGrid& grid) {
+    return "\xEF\xBB\xBF" + tableText(grid, TextTableFormat::Csv, true);
 }
 
 TextGrid tableFromText(std::string_view text, TextTableFormat format) {
