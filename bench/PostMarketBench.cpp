@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The post-market windows' work on files of 5,000 stocks over 20 days: the whole
 // screening model, pumping messages as the window does, and loading the detail table
-// with one sort by a column.
+// with one sort by a column. And the analysis data: the five tables built from ten
+// replays of 4,700 stocks, and the archive of such files unpacked.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "../tests/support/SampleAnalysis.h"
+#include "AnalysisArchive.h"
 #include "PostMarketModel.h"
 #include "ScreeningModel.h"
 
@@ -59,5 +61,34 @@ void BM_LoadDetailAndSort(benchmark::State& state) {
     state.counters["rows"] = detail.SGStock.rowCount();
 }
 BENCHMARK(BM_LoadDetailAndSort)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_BuildAnalysisTables(benchmark::State& state) {
+    const TextGrid directory = SampleDirectory(4700);
+    const SampleAnalysis sample(directory, 4700, 10);
+    std::vector<DayReplay> newestFirst;
+    for (std::size_t d = 0; d < sample.replays.size(); ++d)
+        newestFirst.push_back({QDate(2026, 12, 11).addDays(-static_cast<int>(d)), &sample.replays[d]});
+    for (auto _ : state) {
+        const AnalysisTables tables = BuildAnalysisTables(newestFirst, directory);
+        benchmark::DoNotOptimize(tables.qt.rowCount());
+    }
+}
+BENCHMARK(BM_BuildAnalysisTables)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_UnpackArchive(benchmark::State& state) {
+    const SampleAnalysis sample(SampleDirectory(4700), 4700, 10);
+    const TextGrid* all[] = {&sample.tables.hz, &sample.tables.ddx, &sample.tables.dmd, &sample.tables.fj, &sample.tables.qt};
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int k = 0; k < 5; ++k) files.emplace_back(kAnalysisFiles[k], serializeTableFile(*all[k]));
+    const std::string archive = MakeZipArchive(files);
+    QTemporaryDir folder;
+    for (auto _ : state) {
+        const UnpackReport report = UnpackArchive(archive, folder.path().toStdString());
+        benchmark::DoNotOptimize(report.extracted.size());
+    }
+    state.counters["archive bytes"] = static_cast<double>(archive.size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(archive.size()));
+}
+BENCHMARK(BM_UnpackArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <thread>
 
+#include "GpData.h"
 #include "Server.h"
 #include "SocketIo.h"
 #include "TDXEDCode.h"
@@ -52,6 +53,13 @@ void BM_MarketStartUp(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MarketStartUp)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The analysis data archive the web server builds in the background: ten days of the
+// whole market replayed and booked, the five files and their zip.
+void BM_AnalysisArchive(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(BuildAnalysisArchive(market(), 10).size());
+}
+BENCHMARK(BM_AnalysisArchive)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_BuildReply(benchmark::State& state) {
     const Responder responder(market());

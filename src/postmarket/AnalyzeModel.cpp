@@ -45,6 +45,20 @@ std::optional<ReplayRequest> ReplayRequestOfRow(const TextGrid& directory, int r
     return std::nullopt;
 }
 
+void SetReplayRow(TextGrid& table, const TextGrid& directory, int i) {
+    const int row = i + 2;
+    table.setCell(0, row, std::to_string(i + 1));
+    table.setCell(1, row, directory.cell(kDirectoryCodeColumn, i));
+    table.setCell(2, row, directory.cell(kDirectoryNameColumn, i));
+    table.setCell(15, row, directory.cell(kDirectoryFloatSharesColumn, i));
+    table.setCell(35, row, directory.cell(kDirectoryBandColumn, i));
+}
+
+void ZeroReplayRow(TextGrid& table, int row) {
+    for (int c = 5; c <= 7; ++c) table.setCell(c, row, "0");
+    for (int c = 42; c < kQuoteColumnCount; ++c) table.setCell(c, row, "0");
+}
+
 TfrmAnalyzeModel::TfrmAnalyzeModel(MainModel& main, const TfrmStockModel& directory)
     : SGStock(kQuoteColumnCount, 2),
       sgAllSave(kQuoteColumnCount, 0),
@@ -80,14 +94,7 @@ void TfrmAnalyzeModel::btnStartClick() {
     const TextGrid& quote = m_main.quote.SGStock;
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < kQuoteColumnCount; ++c) SGStock.setCell(c, r, quote.cell(c, r));
-    for (int i = 0; i < directory.rowCount(); ++i) {
-        const int row = i + 2;
-        SGStock.setCell(0, row, std::to_string(i + 1));
-        SGStock.setCell(1, row, directory.cell(kDirectoryCodeColumn, i));
-        SGStock.setCell(2, row, directory.cell(kDirectoryNameColumn, i));
-        SGStock.setCell(15, row, directory.cell(kDirectoryFloatSharesColumn, i));
-        SGStock.setCell(35, row, directory.cell(kDirectoryBandColumn, i));
-    }
+    for (int i = 0; i < directory.rowCount(); ++i) SetReplayRow(SGStock, directory, i);
     setColumnWidths(SGStock);
 }
 
@@ -123,9 +130,7 @@ int TfrmAnalyzeModel::btnDealClick(TTDXManager& client) {
     for (int i = 0; i < directory.rowCount(); ++i) {
         const std::optional<ReplayRequest> request = ReplayRequestOfRow(directory, i);
         if (!request) continue;
-        // The row starts from zeros, as a refresh cycle's row does in the quote table.
-        for (int c = 5; c <= 7; ++c) SGStock.setCell(c, i + 2, "0");
-        for (int c = 42; c < kQuoteColumnCount; ++c) SGStock.setCell(c, i + 2, "0");
+        ZeroReplayRow(SGStock, i + 2);
         client.Request_DEALS(request->key, request->market, 4000, 6000);
         client.Request_DEALS(request->key, request->market, 2000, 4000);
         client.Request_DEALS(request->key, request->market, 0, 2000);

@@ -75,6 +75,13 @@ private:
     bool m_queuing = false;
 };
 
+// A replay table's row for directory row i (table row i + 2): its number, code, name,
+// float shares and band value.
+void SetReplayRow(TextGrid& table, const TextGrid& directory, int i);
+// The row's flow cells set to "0" before its ticks are booked, as a refresh cycle's row
+// starts in the quote table.
+void ZeroReplayRow(TextGrid& table, int row);
+
 // Whether the replay asks for a directory row's ticks, and as which key and market.
 struct ReplayRequest {
     std::string key;

@@ -19,11 +19,16 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <map>
+#include <set>
+
 #include "../support/ReferenceFlow.h"
 #include "../support/SampleAnalysis.h"
 #include "../support/ScriptedServer.h"
 #include "../support/TdxsimProcess.h"
+#include "AnalysisData.h"
 #include "FileIo.h"
+#include "IniFile.h"
 #include "GridView.h"
 #include "PanelWidget.h"
 #include "RichLines.h"
@@ -395,6 +400,48 @@ TEST_F(MainWindowFixture, TheScreeningListsMatchTheCliAndADoubleClickShowsTheKLi
         }
     }
     EXPECT_EQ(cli.readAllStandardOutput().toStdString(), expected);
+}
+
+TEST(StartDialogAnalysisData, TheLoginFetchesTheFiveFilesAndGoesOnWithoutTheWebServer) {
+    QTemporaryDir folder;
+    const std::filesystem::path root = folder.path().toStdString();
+    ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
+    TdxsimProcess server({QStringLiteral("--at"), QStringLiteral("14:30"), QStringLiteral("--http-port"), QStringLiteral("0"),
+                          QStringLiteral("--analysis-days"), QStringLiteral("2")});
+    ASSERT_TRUE(server.waitForArchive());
+    const IniFile ini(root / "config.ini");
+    ASSERT_TRUE(ini.writeString("Tikvane", "DataServer", "127.0.0.1:" + std::to_string(server.webPort())).isOk());
+
+    TikvaneProgram program(root);
+    program.session.client().Port = server.port();
+    std::set<std::string> said;
+    const std::function<void()> pump = program.model.processMessages;
+    program.model.processMessages = [&] {
+        said.insert(program.model.start.pnl_1);
+        if (pump) pump();
+    };
+    program.frmMain->showStartDialog = [&] {
+        QTimer::singleShot(0, [&] { program.frmStart->btnLogin->click(); });
+        program.frmStart->exec();
+    };
+    program.start();
+    ASSERT_TRUE(pumpUntil([&] { return program.model.MarketInitCounter == 2; }, 30000));
+    EXPECT_TRUE(said.contains("正在下载分析数据..."));
+    EXPECT_TRUE(said.contains("正在解压分析数据..."));
+    std::map<std::string, std::string> files;
+    for (const char* file : kAnalysisFiles) {
+        EXPECT_TRUE(fileio::readFile(root / file, files[file]).isOk()) << file;
+        EXPECT_GT(files[file].size(), 1000u) << file;
+    }
+
+    // The web server gone: the login goes on with the files there are.
+    ASSERT_TRUE(ini.writeString("Tikvane", "DataServer", "127.0.0.1:1").isOk());
+    program.frmMain->mmClickAll(11);
+    ASSERT_TRUE(pumpUntil([&] { return program.model.MarketInitCounter == 2; }, 30000));
+    for (const char* file : kAnalysisFiles) {
+        std::string bytes;
+        EXPECT_TRUE(fileio::readFile(root / file, bytes).isOk() && bytes == files[file]) << file;
+    }
 }
 
 TEST_F(MainWindowFixture, PanelItemsFollowTheirPanels) {

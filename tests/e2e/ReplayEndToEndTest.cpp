@@ -13,6 +13,7 @@
 #include "../support/ScriptedServer.h"
 #include "../support/TdxsimProcess.h"
 #include "AnalyzeModel.h"
+#include "GpData.h"
 #include "Responder.h"
 #include "SyntheticMarket.h"
 #include "TableFile.h"
@@ -86,6 +87,13 @@ TEST(ReplayEndToEnd, EveryEligibleStockIsBookedAsItsTradesGiveAndTheSavedFileRea
         for (int c = 0; c < kQuoteColumnCount; ++c) ASSERT_EQ(saved.cell(c, r), cells[c].toStdString()) << r << "," << c;
     }
     EXPECT_TRUE(std::filesystem::exists(TfrmAnalyzeModel::compactFile(folder.path().toStdString(), QDate::currentDate())));
+
+    // tdxsim's own replay of the day, from which its analysis archive is built, is the
+    // program's in every cell of every stock's row.
+    const TextGrid own = ReplayOfDay(market, directory, 20261211);
+    ASSERT_EQ(own.rowCount(), saved.rowCount());
+    for (int r = 2; r < own.rowCount(); ++r)
+        for (int c = 0; c < kQuoteColumnCount; ++c) ASSERT_EQ(own.cell(c, r), saved.cell(c, r)) << r << "," << c;
 }
 
 TEST(ReplayEndToEnd, AServerLostHalfWayEndsTheReplayWithAnError) {

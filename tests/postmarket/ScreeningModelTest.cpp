@@ -67,7 +67,7 @@ std::vector<Stock> market(int fillers = 150) {
         {"600500", "*st戊", five(100), five(100), "9000"},
     };
     for (int k = 0; k < fillers; ++k) {
-        char code[8];
+        char code[16];
         std::snprintf(code, sizeof code, "%06d", 1000 + k);
         s.push_back({code, "股" + std::to_string(k), five(-k - 1), five(-k - 1), k == 0 ? nullptr : "1"});
     }

@@ -23,6 +23,25 @@ public:
     }
     int port() const { return m_port; }
 
+    // Waits up to `ms` for a line of standard output that contains `text`.
+    bool waitForOutput(const QByteArray& text, int ms = 30000) {
+        for (int waited = 0; !m_output.contains(text); waited += 50) {
+            if (waited >= ms) return false;
+            m_process.waitForReadyRead(50);
+            m_output += m_process.readAllStandardOutput();
+        }
+        return true;
+    }
+    // The web server's port ("tdxsim: analysis data at http://127.0.0.1:PORT/..."), 0 without one.
+    int webPort() {
+        if (!waitForOutput("tdxsim: analysis data at http://", 5000)) return 0;
+        const QByteArray rest = m_output.mid(m_output.indexOf("http://") + 7);
+        return rest.mid(rest.indexOf(':') + 1).split('/').front().toInt();
+    }
+    QString archiveUrl() { return QStringLiteral("http://127.0.0.1:%1/tikvane/gpdata.zip").arg(webPort()); }
+    // Once the archive is built.
+    bool waitForArchive(int ms = 120000) { return waitForOutput("tdxsim: analysis data ready", ms); }
+
     // Runs tdxsim once with these arguments; its standard output, nothing when it fails.
     static std::optional<QByteArray> run(const QStringList& args) {
         QProcess p;
@@ -34,6 +53,7 @@ public:
 private:
     QProcess m_process;
     int m_port = 0;
+    QByteArray m_output;
 };
 
 // One line of tdxsim --ground-truth.

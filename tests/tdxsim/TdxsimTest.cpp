@@ -11,9 +11,19 @@
 #include <optional>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "FileIo.h"
 #include "Gbk.h"
+#include "AnalysisArchive.h"
+#include "GpData.h"
 #include "Responder.h"
+#include "SampleData.h"
+#include "SocketIo.h"
+#include "WebServer.h"
 #include "Server.h"
 #include "TDXEDCode.h"
 #include "TableFile.h"
@@ -70,6 +80,123 @@ TEST(SyntheticMarket, SameSeedAndDateSameMarket) {
     const Frame request = Frame_INITMARKET(1, 1000);
     EXPECT_EQ(ra.reply(request), rb.reply(request));
     EXPECT_NE(ra.reply(request), Responder(c).reply(request));
+}
+
+TEST(SyntheticMarket, ConsecutiveDatesAreOneMarket) {
+    // Thursday and Friday, Friday and the Monday after.
+    for (const auto& [first, next] : {std::pair{20261210, 20261211}, {20261211, 20261214}}) {
+        const SyntheticMarket a(3, first), b(3, next);
+        const TextGrid dirA = StockDirectoryTable(a), dirB = StockDirectoryTable(b);
+        ASSERT_EQ(dirA.rowCount(), dirB.rowCount());
+        for (int r = 0; r < dirA.rowCount(); ++r) ASSERT_EQ(dirA.row(r), dirB.row(r)) << "the directory depends on the seed";
+        EXPECT_EQ(b.historyDates().back(), static_cast<std::uint32_t>(first));
+        int checked = 0;
+        for (int m = 0; m < 2; ++m)
+            for (std::size_t i = 0; i < a.securities(m).size(); i += 7) {  // every seventh security
+                const Security& sa = a.securities(m)[i];
+                const Security& sb = *b.find(m, sa.code);
+                const DayBar today = a.daysAt(sa, Responder::kAfterClose).back();
+                const DayBar history = b.daysAt(sb, session::kAuction - 1).back();
+                ASSERT_EQ(today.date, static_cast<std::uint32_t>(first));
+                ASSERT_EQ(history.date, today.date) << sa.code;
+                ASSERT_EQ(sb.prevClose, today.close) << sa.code;
+                ASSERT_EQ(history.close, today.close) << sa.code;
+                ASSERT_EQ(history.open, today.open) << sa.code;
+                if (sa.kind == SecurityKind::Index) continue;  // an index's older highs and volumes are estimates
+                ASSERT_EQ(history.high, today.high) << sa.code;
+                ASSERT_EQ(history.low, today.low) << sa.code;
+                ASSERT_EQ(history.volume, today.volume) << sa.code;
+                ASSERT_EQ(history.amount, today.amount) << sa.code;
+                // The day's trades fit the day's bar.
+                const std::vector<Trade> trades = b.tradesOn(sb, static_cast<std::uint32_t>(first));
+                ASSERT_EQ(trades.size(), sa.trades.size()) << sa.code;
+                ++checked;
+            }
+        EXPECT_GT(checked, 600);
+    }
+    // The history's closes: each a day's move of at most some 7 %, the same path for both dates.
+    const SyntheticMarket a(3, 20261210), b(3, 20261211);
+    const Security& s = *a.find(1, "600489");
+    const std::vector<DayBar> days = a.daysAt(s, Responder::kAfterClose), later = b.daysAt(*b.find(1, "600489"), 0);
+    for (std::size_t d = 1; d < days.size(); ++d) EXPECT_LE(std::abs(days[d].close - days[d - 1].close), days[d - 1].close * 0.075);
+    for (std::size_t d = 0; d + 1 < days.size(); ++d) EXPECT_EQ(days[d + 1].close, later[d].close) << days[d + 1].date;
+}
+
+namespace {
+
+// One GET over a fresh connection: the status line and the body.
+std::pair<std::string, std::string> get(int port, const std::string& path) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return {};
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    (void)socketio::writeAll(fd, reinterpret_cast<const std::uint8_t*>(request.data()), request.size());
+    std::string all;
+    char buffer[65536];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) all.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    const std::size_t end = all.find("\r\n\r\n");
+    return {all.substr(0, all.find("\r\n")), end == std::string::npos ? "" : all.substr(end + 4)};
+}
+
+}  // namespace
+
+TEST(AnalysisArchive, TheSameSeedAndDateGiveTheSameBytesAndTheFiveFiles) {
+    const SyntheticMarket a(5, 20261211), b(5, 20261211);
+    const std::string archive = BuildAnalysisArchive(a, 2);
+    EXPECT_EQ(BuildAnalysisArchive(b, 2), archive);
+    EXPECT_EQ(ArchiveDates(a, 3), (std::vector<std::uint32_t>{20261211, 20261210, 20261209}));
+
+    QTemporaryDir folder;
+    const UnpackReport report = UnpackArchive(archive, folder.path().toStdString());
+    ASSERT_TRUE(report.status.isOk()) << report.status.message();
+    EXPECT_EQ(report.extracted.size(), 5u);
+    TextGrid ddx, qt;
+    ASSERT_TRUE(readTableFile(std::filesystem::path(folder.path().toStdString()) / "hskddx.bin", ddx).isOk());
+    ASSERT_TRUE(readTableFile(std::filesystem::path(folder.path().toStdString()) / "hskqt.bin", qt).isOk());
+    EXPECT_EQ(ddx.cell(3, 0), "2026-12-11");
+    EXPECT_EQ(ddx.cell(4, 0), "2026-12-10");
+    EXPECT_GT(ddx.rowCount(), 4000) << "every replayed stock";
+    EXPECT_EQ(qt.rowCount(), ddx.rowCount());
+    // The newest day's DDX is that of the day's replay table.
+    const TextGrid directory = StockDirectoryTable(a);
+    const TextGrid replay = ReplayOfDay(a, directory, 20261211);
+    std::map<std::string, std::string> replayed;
+    for (int r = 2; r < replay.rowCount(); ++r) replayed[replay.cell(1, r)] = replay.cell(43, r);
+    for (int r = 2; r < ddx.rowCount(); r += 53) EXPECT_EQ(ddx.cell(3, r), replayed[ddx.cell(1, r)]) << ddx.cell(1, r);
+}
+
+TEST(WebServer, ServesTheArchiveOnItsPathOnceBuiltAndEachFaultMode) {
+    const std::string archive = MakeZipArchive({{"hskqt.bin", "qt"}});
+    const struct {
+        WebFault fault;
+        const char* status;
+        bool whole;  // the whole archive as the body
+    } cases[] = {
+        {WebFault::None, "HTTP/1.1 200 OK", true},          {WebFault::HtmlPage, "HTTP/1.1 200 OK", false},
+        {WebFault::EmptyBody, "HTTP/1.1 200 OK", false},    {WebFault::CutBody, "HTTP/1.1 200 OK", false},
+        {WebFault::ServerError, "HTTP/1.1 500 Internal Server Error", false},
+    };
+    for (const auto& c : cases) {
+        WebServer web(c.fault);
+        ASSERT_TRUE(web.listen("127.0.0.1", 0).isOk());
+        std::thread serving([&] { web.run(); });
+        EXPECT_EQ(get(web.port(), WebServer::kArchivePath).first, "HTTP/1.1 503 Service Unavailable") << "not built yet";
+        web.setArchive(archive);
+        const auto [status, body] = get(web.port(), WebServer::kArchivePath);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(body == archive, c.whole);
+        const std::string expected = c.fault == WebFault::CutBody ? archive.substr(0, archive.size() / 2) : body;
+        EXPECT_EQ(body, expected);
+        EXPECT_EQ(body.find("<html>") != std::string::npos, c.fault == WebFault::HtmlPage);
+        EXPECT_EQ(body.empty(), c.fault == WebFault::EmptyBody);
+        EXPECT_EQ(get(web.port(), "/tikvane/other.zip").first, "HTTP/1.1 404 Not Found");
+        web.stop();
+        serving.join();
+    }
 }
 
 TEST(Responder, HeaderEchoesTheRequestAndCompressesLargeBodies) {

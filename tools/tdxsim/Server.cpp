@@ -67,12 +67,12 @@ int SimClock::secondOfDay() const {
     return m_second;
 }
 
-Server::~Server() {
+TcpListener::~TcpListener() {
     stop();
     if (m_listener >= 0) ::close(m_listener);
 }
 
-Status Server::listen(const std::string& address, int port) {
+Status TcpListener::listen(const std::string& address, int port) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -93,7 +93,7 @@ Status Server::listen(const std::string& address, int port) {
     return Status::ok();
 }
 
-void Server::run() {
+void TcpListener::run() {
     while (m_listener >= 0 && !m_stopping) {
         const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
@@ -117,11 +117,11 @@ void Server::run() {
             break;
         }
         auto& slot = m_clients.emplace_back(fd, std::thread());
-        slot.second = std::thread([this, fd] { serveClient(fd); });
+        slot.second = std::thread([this, fd] { clientThread(fd); });
     }
 }
 
-void Server::stop() {
+void TcpListener::stop() {
     m_stopping = true;
     if (m_listener >= 0) ::shutdown(m_listener, SHUT_RDWR);
     std::list<std::pair<int, std::thread>> clients;
@@ -132,6 +132,14 @@ void Server::stop() {
         clients.swap(m_clients);
     }
     for (auto& [fd, thread] : clients) thread.join();
+}
+
+void TcpListener::clientThread(int fd) {
+    serveClient(fd);
+    std::lock_guard lock(m_mutex);
+    for (auto& [clientFd, thread] : m_clients)
+        if (clientFd == fd) clientFd = -1;
+    ::close(fd);
 }
 
 void Server::serveClient(int fd) {
@@ -150,8 +158,4 @@ void Server::serveClient(int fd) {
         if (!socketio::writeAll(fd, reply.data(), length).isOk() || m_faults.cutFrame) break;
         if (m_faults.closeAfter > 0 && ++replies >= m_faults.closeAfter) break;
     }
-    std::lock_guard lock(m_mutex);
-    for (auto& [clientFd, thread] : m_clients)
-        if (clientFd == fd) clientFd = -1;
-    ::close(fd);
 }

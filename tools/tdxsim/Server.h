@@ -45,30 +45,49 @@ struct FaultModes {
     int swallow = 0;        // never answer the server's n-th request (counted over all clients), once
 };
 
-// Serves one request at a time per client, in order; each client on its own thread.
-class Server {
+// Accepts clients on a TCP port of its own, each served on its own thread by the
+// subclass; stop() closes the listener and every connection and waits for the threads.
+class TcpListener {
 public:
-    Server(const Responder& responder, SimClock clock, FaultModes faults)
-        : m_responder(responder), m_clock(clock), m_faults(faults) {}
-    ~Server();
+    TcpListener() = default;
+    TcpListener(const TcpListener&) = delete;
+    TcpListener& operator=(const TcpListener&) = delete;
+    virtual ~TcpListener();
 
     Status listen(const std::string& address, int port);
     int port() const { return m_port; }
     // Accepts clients until stop(); returns at once if listen() failed.
     void run();
-    // Closes the listener and every client connection and waits for their threads.
+    // Subclasses call it first in their destructor, while serveClient can still run.
     void stop();
 
+protected:
+    // Serves one connection until it ends; the listener closes the socket afterwards.
+    virtual void serveClient(int fd) = 0;
+    bool stopping() const { return m_stopping; }
+
 private:
-    void serveClient(int fd);
+    void clientThread(int fd);
+
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::mutex m_mutex;
+    std::list<std::pair<int, std::thread>> m_clients;
+};
+
+// Serves one request at a time per client, in order.
+class Server : public TcpListener {
+public:
+    Server(const Responder& responder, SimClock clock, FaultModes faults)
+        : m_responder(responder), m_clock(clock), m_faults(faults) {}
+    ~Server() override { stop(); }
+
+private:
+    void serveClient(int fd) override;
 
     const Responder& m_responder;
     const SimClock m_clock;
     const FaultModes m_faults;
-    int m_listener = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stopping{false};
     std::atomic<int> m_requests{0};
-    std::mutex m_mutex;
-    std::list<std::pair<int, std::thread>> m_clients;
 };

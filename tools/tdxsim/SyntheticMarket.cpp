@@ -90,24 +90,28 @@ TTDX_STOCKINFO record(const Security& s) {
 
 // Each security draws from its own stream, so one can be generated without the others.
 std::uint64_t streamSeed(std::uint64_t marketSeed, const Security& s, std::uint64_t purpose) {
-    SplitMix64 mix(marketSeed ^ (static_cast<std::uint64_t>(std::stoi(s.code)) << 8) ^
-                   (static_cast<std::uint64_t>(s.market) << 40) ^ (purpose << 48));
+    SplitMix64 mix(marketSeed ^ (s.number << 8) ^ (static_cast<std::uint64_t>(s.market) << 40) ^ (purpose << 48));
     return mix.next();
 }
 
 Security basic(std::string code, std::string name, int market, SecurityKind kind, int decimals,
-               std::int32_t prevClose) {
+               std::int32_t basePrice) {
     Security s;
+    s.number = static_cast<std::uint64_t>(std::stoi(code));
     s.code = std::move(code);
     s.name = std::move(name);
     s.market = market;
     s.kind = kind;
     s.decimals = decimals;
-    s.prevClose = prevClose;
+    s.basePrice = basePrice;
     return s;
 }
 
-double weightOf(const Security& s) { return s.floatShares * s.prevClose; }
+double weightOf(const Security& s) { return s.floatShares * s.basePrice; }
+
+std::uint32_t previousTradingDay(std::uint32_t date) {
+    return tradingDaysBefore(static_cast<int>(date), 1).front();
+}
 
 // The index's members: which securities, by market and position.
 struct Member {
@@ -141,14 +145,13 @@ std::vector<TapeState> checkpointsOf(const Security& s) {
     return out;
 }
 
-// A security's place in the index: its state relative to its previous close.
-double ratio(std::int32_t price, const Security& s) { return price ? static_cast<double>(price) / s.prevClose : 1.0; }
 
 }  // namespace
 
 SyntheticMarket::SyntheticMarket(std::uint64_t seed, int date)
-    : m_seed(seed * 1000003ULL + static_cast<std::uint64_t>(date)), m_date(date) {
-    SplitMix64 random(m_seed);
+    : m_baseSeed(seed), m_seed(daySeed(static_cast<std::uint32_t>(date))), m_date(date) {
+    // The directory and every price path come from the seed alone.
+    SplitMix64 random(seed * 0x9E3779B97F4A7C15ULL + 0x5EEDULL);
     // A code names one security in both markets: the stock directory table has no market column.
     std::set<std::string> taken;
     const auto add = [&](Security s) {
@@ -196,22 +199,80 @@ SyntheticMarket::SyntheticMarket(std::uint64_t seed, int date)
         add(basic(sixDigits(159901 + i), "深基金" + std::to_string(i % 10), 0, SecurityKind::Fund, 3, price(50, 400)));
         add(basic(sixDigits(510010 + 10 * i), "上基金" + std::to_string(i % 10), 1, SecurityKind::Fund, 3, price(50, 400)));
     }
-    for (int m = 0; m < 2; ++m) {
+    for (int m = 0; m < 2; ++m)
         std::sort(m_securities[m].begin(), m_securities[m].end(),
                   [](const Security& a, const Security& b) { return a.code < b.code; });
-        for (const Security& s : m_securities[m]) m_directory[m].push_back(record(s));
-    }
     m_historyDates = tradingDaysBefore(date, kHistoryDays);
+    const std::uint32_t today = static_cast<std::uint32_t>(date);
 
     // The two markets' days are independent; draw them on two threads.
-    const auto drawMarket = [this](int m) {
-        for (Security& s : m_securities[m])
-            if (s.kind != SecurityKind::Index) generateTrades(s, streamSeed(m_seed, s, 1));
+    const auto drawMarket = [this, today](int m) {
+        for (Security& s : m_securities[m]) {
+            if (s.kind == SecurityKind::Index) continue;
+            s.prevClose = closeOn(s, m_historyDates.back());
+            generateTrades(s, streamSeed(m_seed, s, 1), openOn(s, today), closeOn(s, today));
+        }
     };
     std::thread shanghai(drawMarket, 1);
     drawMarket(0);
     shanghai.join();
     buildIndices();
+    for (int m = 0; m < 2; ++m)
+        for (const Security& s : m_securities[m]) m_directory[m].push_back(record(s));
+}
+
+std::int32_t SyntheticMarket::closeOn(const Security& s, std::uint32_t date) const {
+    if (s.kind == SecurityKind::Index) {
+        double weighted = 0;
+        for (const auto& [m, i] : s.members) {
+            const Security& member = m_securities[m][i];
+            weighted += member.floatShares * closeOn(member, date);
+        }
+        return static_cast<std::int32_t>(std::floor(s.basePrice * weighted / s.memberBase + 0.5));
+    }
+    // A trend through knots every 40 trading days (within 25 % of the base price) and a
+    // day's own noise (within 2 %): no day moves more than some 7 %, inside the limits.
+    const int t = tradingDayNumber(date);
+    const auto knot = [&](int k) {
+        SplitMix64 r(streamSeed(m_baseSeed + static_cast<std::uint64_t>(k) * 0x9E3779B97F4A7C15ULL, s, 3));
+        return static_cast<double>(r.next() >> 11) * 0x1.0p-53 * 0.5 - 0.25;
+    };
+    const int k = t / 40;
+    const double trend = knot(k) + (knot(k + 1) - knot(k)) * ((t % 40) / 40.0);
+    SplitMix64 r(streamSeed(m_baseSeed + static_cast<std::uint64_t>(t) * 0xD1B54A32D192ED03ULL, s, 4));
+    const double noise = std::clamp(r.normal() * 0.012, -0.02, 0.02);
+    return std::max<std::int32_t>(1, static_cast<std::int32_t>(std::floor(s.basePrice * (1.0 + trend + noise) + 0.5)));
+}
+
+std::int32_t SyntheticMarket::openOn(const Security& s, std::uint32_t date) const {
+    return drawOpen(closeOn(s, previousTradingDay(date)), streamSeed(daySeed(date), s, 5));
+}
+
+std::vector<Trade> SyntheticMarket::tradesOn(const Security& s, std::uint32_t date) const {
+    if (date == static_cast<std::uint32_t>(m_date)) return s.trades;
+    Security day;
+    day.code = s.code;
+    day.number = s.number;
+    day.market = s.market;
+    day.kind = s.kind;
+    day.liquid = s.liquid;
+    day.prevClose = closeOn(s, previousTradingDay(date));
+    generateTrades(day, streamSeed(daySeed(date), s, 1), drawOpen(day.prevClose, streamSeed(daySeed(date), s, 5)),
+                   closeOn(s, date));
+    return std::move(day.trades);
+}
+
+std::vector<DayBar> SyntheticMarket::quietHistory(const Security& s) const {
+    std::vector<DayBar> bars;
+    bars.reserve(m_historyDates.size());
+    std::int32_t prev = closeOn(s, previousTradingDay(m_historyDates.front()));
+    for (const std::uint32_t d : m_historyDates) {
+        const std::int32_t close = closeOn(s, d);
+        const std::int32_t open = drawOpen(prev, streamSeed(daySeed(d), s, 5));
+        bars.push_back(quietBar(d, prev, open, close, s.liquid, streamSeed(daySeed(d), s, 6)));
+        prev = close;
+    }
+    return bars;
 }
 
 void SyntheticMarket::buildIndices() {
@@ -244,7 +305,13 @@ void SyntheticMarket::buildIndices() {
             });
             members.resize(rule.size);
         }
-        double totalWeight = 0;
+        index->members.clear();
+        index->memberBase = 0;
+        for (const Member& member : members) {
+            const Security& s = m_securities[member.market][member.index];
+            index->members.emplace_back(member.market, member.index);
+            index->memberBase += s.floatShares * s.basePrice;
+        }
         std::vector<double> level(session::kMinutes + 1, 0.0);
         std::vector<TapeState>& points = index->checkpoints;
         points.assign(session::kMinutes + 1, TapeState{});
@@ -253,11 +320,10 @@ void SyntheticMarket::buildIndices() {
         std::vector<double> hOpen(history.size()), hHigh(history.size()), hLow(history.size()), hClose(history.size());
         for (const Member& member : members) {
             const Security& s = m_securities[member.market][member.index];
-            const double w = weightOf(s);
-            totalWeight += w;
+            const double w = s.floatShares;
             const std::vector<TapeState> own = checkpointsOf(s);
             for (std::size_t k = 0; k < own.size(); ++k) {
-                level[k] += w * ratio(own[k].last, s);
+                level[k] += w * (own[k].traded() ? own[k].last : s.prevClose);
                 TapeState& p = points[k];
                 p.count += own[k].count;
                 p.volume += own[k].volume;
@@ -267,12 +333,12 @@ void SyntheticMarket::buildIndices() {
                 p.up += own[k].last > s.prevClose;
                 p.down += own[k].traded() && own[k].last < s.prevClose;
             }
-            const std::vector<DayBar> days = stockHistory(s);
+            const std::vector<DayBar> days = quietHistory(s);
             for (std::size_t d = 0; d < days.size(); ++d) {
-                hOpen[d] += w * ratio(days[d].open, s);
-                hHigh[d] += w * ratio(days[d].high, s);
-                hLow[d] += w * ratio(days[d].low, s);
-                hClose[d] += w * ratio(days[d].close, s);
+                hOpen[d] += w * days[d].open;
+                hHigh[d] += w * days[d].high;
+                hLow[d] += w * days[d].low;
+                hClose[d] += w * days[d].close;
                 history[d].volume += days[d].volume;
                 history[d].amount += days[d].amount;
                 const std::int32_t before = d ? days[d - 1].close : days[d].open;
@@ -280,8 +346,10 @@ void SyntheticMarket::buildIndices() {
                 history[d].down += days[d].close < before;
             }
         }
+        // The same sum in the same order as closeOn: a day's closing level is the next
+        // day's previous close.
         const auto points100 = [&](double weighted) {
-            return static_cast<std::int32_t>(std::floor(index->prevClose * weighted / totalWeight + 0.5));
+            return static_cast<std::int32_t>(std::floor(index->basePrice * weighted / index->memberBase + 0.5));
         };
         std::int64_t previousVolume = 0;
         for (std::size_t k = 0; k < points.size(); ++k) {
@@ -301,6 +369,7 @@ void SyntheticMarket::buildIndices() {
             b.high = std::max({points100(hHigh[d]), b.open, b.close});
             b.low = std::min({points100(hLow[d]), b.open, b.close});
         }
+        index->prevClose = history.back().close;
     }
 }
 
@@ -366,7 +435,10 @@ std::array<MinuteBar, session::kMinutes> SyntheticMarket::minutesAt(const Securi
 }
 
 std::vector<DayBar> SyntheticMarket::stockHistory(const Security& s) const {
-    return generateHistory(s, streamSeed(m_seed, s, 2), m_historyDates);
+    std::vector<DayBar> bars = quietHistory(s);
+    for (std::size_t d = bars.size() - std::min<std::size_t>(bars.size(), kTradedHistory); d < bars.size(); ++d)
+        bars[d] = barOfTrades(m_historyDates[d], tradesOn(s, m_historyDates[d]));
+    return bars;
 }
 
 std::vector<DayBar> SyntheticMarket::daysAt(const Security& s, int second) const {

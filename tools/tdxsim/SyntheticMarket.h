@@ -95,6 +95,9 @@ struct Security {
     SecurityKind kind = SecurityKind::Stock;
     int decimals = 2;
     std::int32_t prevClose = 0;  // 0.01 yuan
+    // The level the price path wanders around (an index: its base level), from the seed.
+    std::int32_t basePrice = 0;
+    std::uint64_t number = 0;  // the code as a number
     bool liquid = false;
     // Static data of the stock directory table; indices and funds have none.
     double floatShares = 0;  // 10,000 shares
@@ -102,13 +105,27 @@ struct Security {
     std::string region, industry, concepts;
     // Stocks and funds: the day's trades in time order.
     std::vector<Trade> trades;
-    // Indices: the state after the opening call and after each minute, and the history.
+    // Indices: the state after the opening call and after each minute, and the history;
+    // the members (market, position) and the sum of their float shares times base prices.
     std::vector<TapeState> checkpoints;
     std::vector<DayBar> indexHistory;
+    std::vector<std::pair<int, std::size_t>> members;
+    double memberBase = 0;
 };
 
+// One market across days: the directory depends on the seed alone; each security has one
+// price path over the trading days (seed and code), so a day's close is the next day's
+// previous close; a day's trades (seed, date and code) run from that day's open to its
+// close; the history's newest day is the bar of its trades, so what one date serves as
+// today is the history the next trading day serves. An index is the float-weighted
+// level of its members: its closes and opens agree from day to day, its older highs,
+// lows and volumes are estimates.
 class SyntheticMarket {
 public:
+    // The newest history days whose bars come from their trades (the older ones are
+    // quiet bars, which keeps a day-line reply cheap).
+    static constexpr int kTradedHistory = 1;
+
     SyntheticMarket(std::uint64_t seed, int date);
 
     const std::vector<Security>& securities(int market) const { return m_securities[market & 1]; }
@@ -127,13 +144,25 @@ public:
     // The history and, once traded, today's line; oldest first.
     std::vector<DayBar> daysAt(const Security& s, int second) const;
 
+    // A trading day's close on the security's price path; an index's level.
+    std::int32_t closeOn(const Security& s, std::uint32_t date) const;
+    // A stock's or fund's opening price of a trading day.
+    std::int32_t openOn(const Security& s, std::uint32_t date) const;
+    // A stock's or fund's trades of a trading day up to today (today's: s.trades).
+    std::vector<Trade> tradesOn(const Security& s, std::uint32_t date) const;
+
 private:
+    std::uint64_t daySeed(std::uint32_t date) const { return m_baseSeed * 1000003ULL + date; }
+    // Stocks and funds: the bars of the history dates.
     std::vector<DayBar> stockHistory(const Security& s) const;
+    // The quiet bars of the history dates.
+    std::vector<DayBar> quietHistory(const Security& s) const;
     void buildIndices();
 
     std::vector<Security> m_securities[2];
     std::vector<TTDX_STOCKINFO> m_directory[2];
     std::vector<std::uint32_t> m_historyDates;
-    std::uint64_t m_seed;
+    std::uint64_t m_baseSeed;
+    std::uint64_t m_seed;  // today's
     int m_date;
 };

@@ -66,16 +66,17 @@ std::uint16_t drawNum(SplitMix64& r, std::int32_t volume) {
 std::int32_t upperLimit(std::int32_t prevClose) { return static_cast<std::int32_t>((prevClose * 11LL + 5) / 10); }
 std::int32_t lowerLimit(std::int32_t prevClose) { return static_cast<std::int32_t>((prevClose * 9LL + 5) / 10); }
 
-void generateTrades(Security& s, std::uint64_t seed) {
+std::int32_t drawOpen(std::int32_t prevClose, std::uint64_t seed) {
+    SplitMix64 r(seed);
+    return clampPrice(prevClose * (1.0 + r.normal() * 0.008), lowerLimit(prevClose), upperLimit(prevClose));
+}
+
+void generateTrades(Security& s, std::uint64_t seed, std::int32_t open, std::int32_t close) {
     using namespace session;
     SplitMix64 r(seed);
     const std::int32_t pc = s.prevClose;
     const std::int32_t up = upperLimit(pc), down = lowerLimit(pc);
     const int continuous = s.liquid ? 5500 + static_cast<int>(r.below(3500)) : 150 + static_cast<int>(r.below(1100));
-
-    const double move = std::clamp(r.normal() * 0.03, -0.12, 0.12);
-    const std::int32_t open = clampPrice(pc * (1.0 + r.normal() * 0.008), down, up);
-    const std::int32_t close = clampPrice(pc * (1.0 + move), down, up);
 
     // The minute mids: a bridge from the open to the close with random wander between.
     double mid[kMinutes];
@@ -86,7 +87,6 @@ void generateTrades(Security& s, std::uint64_t seed) {
         const double f = (i + 1) / static_cast<double>(kMinutes);
         mid[i] = open + (close - open) * f + mid[i] - walk * f;
     }
-
     double totalWeight = 0;
     for (int i = 0; i < kMinutes; ++i) totalWeight += minuteWeight(i);
     const double tick = std::max(1.0, std::floor(pc / 2000.0 + 0.5));
@@ -134,36 +134,34 @@ void generateTrades(Security& s, std::uint64_t seed) {
     call(kClose, close);
 }
 
-std::vector<DayBar> generateHistory(const Security& s, std::uint64_t seed, std::span<const std::uint32_t> dates) {
+DayBar barOfTrades(std::uint32_t date, std::span<const Trade> trades) {
+    DayBar b{date, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (const Trade& t : trades) {
+        if (b.open == 0) b.open = b.high = b.low = t.price;
+        b.high = std::max(b.high, t.price);
+        b.low = std::min(b.low, t.price);
+        b.close = t.price;
+        b.volume += t.volume;
+        b.amount += static_cast<double>(t.volume) * t.price;
+    }
+    return b;
+}
+
+DayBar quietBar(std::uint32_t date, std::int32_t prevClose, std::int32_t open, std::int32_t close, bool liquid,
+                std::uint64_t seed) {
     SplitMix64 r(seed);
-    const std::size_t n = dates.size();
-    std::vector<DayBar> bars(n);
-    if (n == 0) return bars;
-    std::int64_t todayVolume = 0;
-    for (const Trade& t : s.trades) todayVolume += t.volume;
-    // Closes backwards from the previous close of today.
-    std::vector<std::int32_t> close(n);
-    close[n - 1] = s.prevClose;
-    for (std::size_t d = n - 1; d > 0; --d) {
-        const double change = std::clamp(r.normal() * 0.022, -0.095, 0.095);
-        close[d - 1] = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::floor(close[d] / (1.0 + change) + 0.5)));
-    }
-    for (std::size_t d = 0; d < n; ++d) {
-        const std::int32_t prev = d > 0 ? close[d - 1] : close[0];
-        const std::int32_t up = upperLimit(prev), down = lowerLimit(prev);
-        DayBar& b = bars[d];
-        b.date = dates[d];
-        b.close = std::clamp(close[d], down, up);
-        b.open = clampPrice(prev * (1.0 + r.normal() * 0.008), down, up);
-        const double reach = prev * 0.012;
-        b.high = clampPrice(std::max(b.open, b.close) + reach * (r.below(1000) / 1000.0), down, up);
-        b.low = clampPrice(std::min(b.open, b.close) - reach * (r.below(1000) / 1000.0), down, up);
-        b.low = std::max<std::int32_t>(1, b.low);
-        b.volume = std::max<std::int64_t>(1, todayVolume * (500 + r.below(1000)) / 1000);
-        b.amount = static_cast<double>(b.volume) * ((b.open + b.high + b.low + b.close) / 4.0);
-        b.up = b.down = 0;
-    }
-    return bars;
+    const std::int32_t up = upperLimit(prevClose), down = lowerLimit(prevClose);
+    DayBar b{date, open, 0, 0, close, 0, 0, 0, 0};
+    const double reach = prevClose * 0.012;
+    b.high = clampPrice(std::max(open, close) + reach * (r.below(1000) / 1000.0), down, up);
+    b.low = std::max<std::int32_t>(1, clampPrice(std::min(open, close) - reach * (r.below(1000) / 1000.0), down, up));
+    // About what the trade generator gives: its trade count times some 260,000 yuan of
+    // lots per trade at this price.
+    const double trades = liquid ? 7250 : 700;
+    b.volume = std::max<std::int64_t>(1, static_cast<std::int64_t>(trades * 260000.0 / std::max(close, 1) *
+                                                                      (600 + r.below(800)) / 1000));
+    b.amount = static_cast<double>(b.volume) * ((b.open + b.high + b.low + b.close) / 4.0);
+    return b;
 }
 
 std::vector<std::uint32_t> tradingDaysBefore(int date, int count) {
@@ -175,4 +173,11 @@ std::vector<std::uint32_t> tradingDaysBefore(int date, int count) {
     }
     std::reverse(days.begin(), days.end());
     return days;
+}
+
+int tradingDayNumber(std::uint32_t date) {
+    constexpr int kMonday = civil::daysFromCivil(1980, 1, 7);
+    const int z = civil::daysFromCivil(static_cast<int>(date / 10000), static_cast<int>(date / 100 % 100),
+                                       static_cast<int>(date % 100)) - kMonday;
+    return z / 7 * 5 + std::min(z % 7, 5);
 }

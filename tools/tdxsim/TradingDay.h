@@ -14,13 +14,26 @@
 std::int32_t upperLimit(std::int32_t prevClose);
 std::int32_t lowerLimit(std::int32_t prevClose);
 
-// Fills s.trades: the opening call at 09:25, continuous trading in both sessions with
-// more trades near the opens and the close, a trade at 11:30:00 and the closing call at
-// 15:00. Amounts cover all four order classes.
-void generateTrades(Security& s, std::uint64_t seed);
+// A day's opening price: around the previous close, inside the limits.
+std::int32_t drawOpen(std::int32_t prevClose, std::uint64_t seed);
 
-// One bar per date, the last one ending at the previous close of today.
-std::vector<DayBar> generateHistory(const Security& s, std::uint64_t seed, std::span<const std::uint32_t> dates);
+// Fills s.trades: the opening call at 09:25 at `open`, continuous trading in both
+// sessions with more trades near the opens and the close, a trade at 11:30:00 and the
+// closing call at 15:00 at `close`; open and close lie inside the limits of s.prevClose.
+// Amounts cover all four order classes.
+void generateTrades(Security& s, std::uint64_t seed, std::int32_t open, std::int32_t close);
+
+// The bar of a day's trades (time order).
+DayBar barOfTrades(std::uint32_t date, std::span<const Trade> trades);
+
+// The bar of a day whose trades are not drawn: its open and close, a high and a low
+// around them inside the limits of the previous close, and a volume of the size the
+// trades of such a stock add up to.
+DayBar quietBar(std::uint32_t date, std::int32_t prevClose, std::int32_t open, std::int32_t close, bool liquid,
+                std::uint64_t seed);
 
 // The weekdays before a yyyymmdd date, oldest first.
 std::vector<std::uint32_t> tradingDaysBefore(int date, int count);
+// The number of weekdays from a Monday of 1980 to a weekday: consecutive trading days
+// have consecutive numbers.
+int tradingDayNumber(std::uint32_t date);

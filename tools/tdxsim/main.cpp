@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tdxsim: a quote server over a deterministic synthetic market, on 127.0.0.1.
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <thread>
 
+#include "GpData.h"
 #include "SampleData.h"
 #include "Server.h"
+#include "WebServer.h"
 
 namespace {
 
@@ -15,6 +22,8 @@ int usage() {
                  "              [--clock live | --at HH:MM | --speed N]\n"
                  "              [--close-after N] [--stall] [--wrong-magic] [--cut-frame] [--slow MS]\n"
                  "              [--swallow N]\n"
+                 "              [--http-port P] [--analysis-days N]\n"
+                 "              [--http-html | --http-empty | --http-stall | --http-cut | --http-500]\n"
                  "       tdxsim --ground-truth CODE[SH|SZ] [--seed N] [--date YYYYMMDD] [--at HH:MM]\n"
                  "       tdxsim --write-sample DIR [--seed N] [--date YYYYMMDD]\n";
     return 2;
@@ -58,8 +67,16 @@ int main(int argc, char** argv) {
     SimClock clock;
     FaultModes faults;
     std::string groundTruth, sampleFolder;
+    int httpPort = -1;  // none given: 7710 when it is free
+    int analysisDays = 10;
+    WebFault webFault = WebFault::None;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--http-html") { webFault = WebFault::HtmlPage; continue; }
+        if (a == "--http-empty") { webFault = WebFault::EmptyBody; continue; }
+        if (a == "--http-stall") { webFault = WebFault::Stall; continue; }
+        if (a == "--http-cut") { webFault = WebFault::CutBody; continue; }
+        if (a == "--http-500") { webFault = WebFault::ServerError; continue; }
         if (a == "--stall") { faults.stall = true; continue; }
         if (a == "--wrong-magic") { faults.wrongMagic = true; continue; }
         if (a == "--cut-frame") { faults.cutFrame = true; continue; }
@@ -76,6 +93,8 @@ int main(int argc, char** argv) {
             else if (a == "--close-after") faults.closeAfter = std::stoi(v);
             else if (a == "--slow") faults.slowMs = std::stoi(v);
             else if (a == "--swallow") faults.swallow = std::stoi(v);
+            else if (a == "--http-port") httpPort = std::stoi(v);
+            else if (a == "--analysis-days") analysisDays = std::stoi(v);
             else if (a == "--ground-truth") groundTruth = v;
             else if (a == "--write-sample") sampleFolder = v;
             else return usage();
@@ -83,7 +102,9 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (date < 19900101 || date > 99991231 || port < 0 || port > 65535) return usage();
+    if (date < 19900101 || date > 99991231 || port < 0 || port > 65535 || httpPort > 65535 || analysisDays < 1 ||
+        analysisDays > 250)
+        return usage();
 
     const SyntheticMarket market(seed, date);
     if (!groundTruth.empty()) return printGroundTruth(market, groundTruth, clock.secondOfDay());
@@ -102,6 +123,24 @@ int main(int argc, char** argv) {
     }
     std::cout << "tdxsim: listening on " << bind << ':' << server.port() << ", " << market.directory(0).size()
               << " Shenzhen and " << market.directory(1).size() << " Shanghai securities" << std::endl;
+
+    // The maker's web server, its archive built in the background at the lowest priority.
+    WebServer web(webFault);
+    if (const Status s = web.listen(bind, httpPort < 0 ? 7710 : httpPort); !s.isOk()) {
+        if (httpPort >= 0) {
+            std::cerr << "tdxsim: " << s.message() << '\n';
+            return 1;
+        }
+        std::cout << "tdxsim: web port 7710 is taken; no analysis data served" << std::endl;
+    } else {
+        std::cout << "tdxsim: analysis data at http://" << bind << ":" << web.port() << WebServer::kArchivePath << std::endl;
+        std::thread([&web, &market, analysisDays] {
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
+            web.setArchive(BuildAnalysisArchive(market, analysisDays));
+            std::cout << "tdxsim: analysis data ready" << std::endl;
+        }).detach();
+        std::thread([&web] { web.run(); }).detach();
+    }
     server.run();
     return 0;
 }

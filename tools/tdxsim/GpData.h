@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "AnalysisData.h"
+#include "SyntheticMarket.h"
+#include "TextGrid.h"
+
+// The analysis data the maker's web server hands out, made from this market: the replay
+// of each of its newest trading days (every stock of the directory that the replay asks
+// for, its latest 6,000 trades booked as the program's replay books the three tick
+// replies) and the five analysis files the program's own builder makes of them.
+
+// The trading days of the archive: the `days` newest up to the market's date, newest first.
+std::vector<std::uint32_t> ArchiveDates(const SyntheticMarket& market, int days);
+
+// One day's full replay table, as "资金复盘" leaves it after the close of that day.
+TextGrid ReplayOfDay(const SyntheticMarket& market, const TextGrid& directory, std::uint32_t date);
+
+AnalysisTables BuildMarketAnalysis(const SyntheticMarket& market, int days);
+
+// The zip archive of the five files (gpdata.zip): the same bytes for the same seed and date.
+std::string BuildAnalysisArchive(const SyntheticMarket& market, int days);
