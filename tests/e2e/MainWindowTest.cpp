@@ -28,6 +28,7 @@
 #include "../support/TdxsimProcess.h"
 #include "AnalysisData.h"
 #include "FileIo.h"
+#include "GpData.h"
 #include "IniFile.h"
 #include "GridView.h"
 #include "PanelWidget.h"
@@ -355,7 +356,10 @@ TEST_F(MainWindowFixture, EachPostMarketMenuItemOpensItsTableOnItsFile) {
 
 TEST_F(MainWindowFixture, TheScreeningListsMatchTheCliAndADoubleClickShowsTheKLineChart) {
     ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }, 20000));
-    SampleAnalysis(program->stockModel.SGStock, 600, 10).write(program->programFolder);
+    // The files the server's web side serves: five days of its market.
+    const AnalysisTables served = BuildMarketAnalysis(SyntheticMarket(1, 20261211), 5);
+    const TextGrid* files[] = {&served.hz, &served.ddx, &served.dmd, &served.fj, &served.qt};
+    for (int k = 0; k < 5; ++k) ASSERT_TRUE(writeTableFile(*files[k], program->programFolder / kAnalysisFiles[k]).isOk());
     TfrmXG_NG& w = *program->frmXG_NG;
     TfrmXG_NGModel& model = program->screeningModel;
     std::string picked;

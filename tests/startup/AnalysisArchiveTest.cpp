@@ -12,6 +12,9 @@
 #include "AnalysisArchive.h"
 #include "AnalysisDownload.h"
 #include "FileIo.h"
+#include "IniFile.h"
+#include "MainModel.h"
+#include "StartModel.h"
 
 namespace {
 
@@ -141,4 +144,20 @@ TEST(AnalysisDownload, AFaultyServerNeverReplacesAGoodArchive) {
     { HttpServer gone({200, good}); port = gone.port(); }
     EXPECT_FALSE(DownLoadGPData(QUrl(QStringLiteral("http://127.0.0.1:%1/tikvane/gpdata.zip").arg(port)), root, 500).stored);
     EXPECT_EQ(read(root / "gpdata.zip"), good);
+}
+
+TEST(AnalysisDownload, AHostileArchiveFromTheServerUnpacksItsSoundEntriesOnly) {
+    QTemporaryDir parent;
+    const std::filesystem::path root = std::filesystem::path(parent.path().toStdString()) / "program";
+    std::filesystem::create_directories(root);
+    HttpServer server({200, MakeZipArchive({{"../escaped.txt", "x"}, {"/tmp/vexlora-absolute.txt", "x"},
+                                            {"sub/../../up.txt", "x"}, {"hskqt.bin", "sound"}})});
+    ASSERT_TRUE(IniFile(root / "config.ini").writeString("Tikvane", "DataServer", "127.0.0.1:" + std::to_string(server.port())).isOk());
+    MainModel model;
+    RefreshAnalysisData(model, root);  // the login's step
+    EXPECT_EQ(server.requests(), 1);
+    EXPECT_EQ(read(root / "hskqt.bin"), "sound");
+    for (const auto& entry : std::filesystem::directory_iterator(parent.path().toStdString()))
+        EXPECT_EQ(entry.path().filename(), "program") << "nothing beside the folder";
+    EXPECT_FALSE(std::filesystem::exists("/tmp/vexlora-absolute.txt"));
 }

@@ -166,7 +166,7 @@ TEST(AnalysisArchive, TheSameSeedAndDateGiveTheSameBytesAndTheFiveFiles) {
     const TextGrid replay = ReplayOfDay(a, directory, 20261211);
     std::map<std::string, std::string> replayed;
     for (int r = 2; r < replay.rowCount(); ++r) replayed[replay.cell(1, r)] = replay.cell(43, r);
-    for (int r = 2; r < ddx.rowCount(); r += 53) EXPECT_EQ(ddx.cell(3, r), replayed[ddx.cell(1, r)]) << ddx.cell(1, r);
+    for (int r = 2; r < ddx.rowCount(); ++r) ASSERT_EQ(ddx.cell(3, r), replayed[ddx.cell(1, r)]) << ddx.cell(1, r);
 }
 
 TEST(WebServer, ServesTheArchiveOnItsPathOnceBuiltAndEachFaultMode) {
