@@ -6,6 +6,7 @@
 
 #include "Numbers.h"
 #include "PostMarketModel.h"
+#include "ScopeExit.h"
 #include "pasCommon.h"
 
 namespace {
@@ -64,6 +65,7 @@ void TfrmXG_NGModel::pump() {
 bool TfrmXG_NGModel::pnlStartClick() {
     if (m_running) return false;
     m_running = true;
+    const ScopeExit done([this] { m_running = false; });
     lastError.clear();
     m_random.seed(kSortSeed);
     for (int& bar : IProgress) bar = 0;
@@ -93,7 +95,6 @@ bool TfrmXG_NGModel::pnlStartClick() {
 
     ranking();
     IProgress[3] = 100;
-    m_running = false;
     return true;
 }
 

@@ -537,7 +537,8 @@ TEST_F(MainWindowFixture, TheExitQuestionsOkDownloadsTheDayLinesWhileThePollingW
         quiet = quote().cell(4, 2) == "0.01";  // no snapshot was asked for meanwhile
         EXPECT_GE(dialog.memLog->blockCount(), 12);
         EXPECT_TRUE(dialog.memLog->toPlainText().startsWith(QStringLiteral("F05:  ")));
-        EXPECT_EQ(dialog.DLProgress->value(), download.DLProgress);
+        // The bar follows the model on its 100 ms beat.
+        EXPECT_TRUE(pumpUntil([&] { return dialog.DLProgress->value() == download.DLProgress; }, 2000));
         dialog.btnClose->click();
     });
     EXPECT_FALSE(w.close());
