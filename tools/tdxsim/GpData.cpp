@@ -80,6 +80,17 @@ AnalysisTables BuildMarketAnalysis(const SyntheticMarket& market, int days) {
     return BuildAnalysisTables(newestFirst, directory);
 }
 
+Status WriteAnalysisData(const SyntheticMarket& market, int days, const std::filesystem::path& folder) {
+    const AnalysisTables tables = BuildMarketAnalysis(market, days);
+    const TextGrid* all[] = {&tables.hz, &tables.ddx, &tables.dmd, &tables.fj, &tables.qt};
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return Status::error("cannot create " + folder.string() + ": " + ec.message());
+    for (int k = 0; k < 5; ++k)
+        if (Status s = writeTableFile(*all[k], folder / kAnalysisFiles[k]); !s.isOk()) return s;
+    return Status::ok();
+}
+
 std::string BuildAnalysisArchive(const SyntheticMarket& market, int days) {
     const AnalysisTables tables = BuildMarketAnalysis(market, days);
     const TextGrid* all[] = {&tables.hz, &tables.ddx, &tables.dmd, &tables.fj, &tables.qt};

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "AnalysisData.h"
+#include "Status.h"
 #include "SyntheticMarket.h"
 #include "TextGrid.h"
 
@@ -21,6 +23,9 @@ std::vector<std::uint32_t> ArchiveDates(const SyntheticMarket& market, int days)
 TextGrid ReplayOfDay(const SyntheticMarket& market, const TextGrid& directory, std::uint32_t date);
 
 AnalysisTables BuildMarketAnalysis(const SyntheticMarket& market, int days);
+
+// The five files written into the folder (each replaced whole), as the archive holds them.
+Status WriteAnalysisData(const SyntheticMarket& market, int days, const std::filesystem::path& folder);
 
 // The zip archive of the five files (gpdata.zip): the same bytes for the same seed and date.
 std::string BuildAnalysisArchive(const SyntheticMarket& market, int days);

@@ -25,7 +25,8 @@ int usage() {
                  "              [--http-port P] [--analysis-days N]\n"
                  "              [--http-html | --http-empty | --http-stall | --http-cut | --http-500]\n"
                  "       tdxsim --ground-truth CODE[SH|SZ] [--seed N] [--date YYYYMMDD] [--at HH:MM]\n"
-                 "       tdxsim --write-sample DIR [--seed N] [--date YYYYMMDD]\n";
+                 "       tdxsim --write-sample DIR [--seed N] [--date YYYYMMDD]\n"
+                 "       tdxsim --write-analysis DIR [--seed N] [--date YYYYMMDD] [--analysis-days N]\n";
     return 2;
 }
 
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
     int date = 20261211;
     SimClock clock;
     FaultModes faults;
-    std::string groundTruth, sampleFolder;
+    std::string groundTruth, sampleFolder, analysisFolder;
     int httpPort = -1;  // none given: 7710 when it is free
     int analysisDays = 10;
     WebFault webFault = WebFault::None;
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
             else if (a == "--analysis-days") analysisDays = std::stoi(v);
             else if (a == "--ground-truth") groundTruth = v;
             else if (a == "--write-sample") sampleFolder = v;
+            else if (a == "--write-analysis") analysisFolder = v;
             else return usage();
         } catch (const std::exception&) {
             return usage();
@@ -108,8 +110,9 @@ int main(int argc, char** argv) {
 
     const SyntheticMarket market(seed, date);
     if (!groundTruth.empty()) return printGroundTruth(market, groundTruth, clock.secondOfDay());
-    if (!sampleFolder.empty()) {
-        const Status written = WriteSampleData(market, sampleFolder);
+    if (!sampleFolder.empty() || !analysisFolder.empty()) {
+        const Status written = !sampleFolder.empty() ? WriteSampleData(market, sampleFolder)
+                                                     : WriteAnalysisData(market, analysisDays, analysisFolder);
         if (!written.isOk()) std::cerr << "tdxsim: " << written.message() << '\n';
         return written.isOk() ? 0 : 1;
     }

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Payload.h"
+#include "Status.h"
+
+// The installer's state and its copy, without windows: the wizard's pages and
+// `install --unattended` drive the same model.
+
+inline constexpr const char* kInstallerTitle = "Vexlora股票资金分析系统 V2.0.0.1  安装程序";
+inline constexpr const char* kInstallerAppTitle = "Vexlora股票资金分析系统";
+inline constexpr const char* kSiteUrl = "https://www.vexlora.example";
+inline constexpr const char* kProgramGroup = "Vexlora";
+inline constexpr const char* kInstallFolderName = "vexlora";
+inline constexpr const char* kInstallLogName = "InsLog.log";
+
+// The default target folder: the user's data folder ($XDG_DATA_HOME, by default
+// ~/.local/share), so that the programs can write beside themselves.
+std::filesystem::path DefaultTargetFolder();
+
+class InstallModel {
+public:
+    explicit InstallModel(PayloadSource payload) : m_payload(std::move(payload)) {}
+
+    // What the copy tells the copying page: the bar, a line of the details box, a pause
+    // that lets the window show it (nothing without windows).
+    struct Progress {
+        std::function<void(int)> bar = [](int) {};
+        std::function<void(const std::string&)> detail = [](const std::string&) {};
+        std::function<void(int ms)> pause = [](int) {};
+    };
+
+    void BuildPayloadTable() { payloadTable = ::BuildPayloadTable(); }
+
+    // Writes the payload into edtPath/vexlora, makes the shortcuts of the chosen tasks and
+    // the install log. An error stops it at the file that failed (named in the details);
+    // the files written before stay, and the log lists them.
+    Status Copy(const Progress& progress);
+
+    std::filesystem::path installFolder() const { return edtPath / kInstallFolderName; }
+
+    std::vector<std::string> payloadTable;
+    std::filesystem::path edtPath = DefaultTargetFolder();
+    bool desktopShortcut = true;      // 我的桌面
+    bool quickLaunchShortcut = false;  // 快速启动栏
+    bool runNow = false;               // 立刻运行
+    bool openSite = true;              // 查阅官方网站最新信息
+
+    // Learned during the copy.
+    std::string mainProgramName;
+    std::string companionProgramName;
+    // The install log: every file written, then the shortcuts made.
+    std::vector<std::filesystem::path> logList;
+
+private:
+    Status copyFiles(const Progress& progress);
+    void makeShortcuts();
+    Status saveLog() const;
+
+    PayloadSource m_payload;
+};

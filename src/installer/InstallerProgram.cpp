@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "InstallerProgram.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QProcess>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "MessageBox.h"
+
+namespace {
+QString qt(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+}  // namespace
+
+InstallerProgram::InstallerProgram(PayloadSource payload, TfrmStart::Timing timing) : model(std::move(payload)) {
+    openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    startProgram = [](const QString& program, const QString& folder) {
+        return QProcess::startDetached(program, {}, folder);
+    };
+    pickFolder = [](QWidget* parent, const QString& title, const QString& start) {
+        return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
+    };
+    terminateProcess = [](int code) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    };
+
+    QCoreApplication::setApplicationName(QString::fromUtf8(kInstallerAppTitle));
+    frmStart = std::make_unique<TfrmStart>(timing);
+    frmStep_0 = std::make_unique<TfrmStep_0>();
+    model.BuildPayloadTable();
+    frmStep_4 = std::make_unique<TfrmStep_4>();
+    frmStep_3 = std::make_unique<TfrmStep_3>();
+    frmStep_3->edtPath->setText(qt(model.edtPath));
+    frmStep_1 = std::make_unique<TfrmStep_1>();
+    frmStep_2 = std::make_unique<TfrmStep_2>();
+    frmStep_5 = std::make_unique<TfrmStep_5>();
+    frmStep_6 = std::make_unique<TfrmStep_6>();
+
+    for (int n = 0; n <= 6; ++n) {
+        StepPage* p = page(n);
+        p->onCloseRequest = [this](StepPage& from) { closeRequested(from); };
+        QObject::connect(p->linkHome, &LinkLabel::clicked, p, [this, p] {
+            if (openUrl(QUrl(QString::fromUtf8(kSiteUrl)))) p->linkHome->setVisited(true);
+        });
+    }
+    QObject::connect(frmStep_0->labTitle(), &LinkLabel::clicked, frmStep_0.get(), [this] {
+        if (openUrl(QUrl(QString::fromUtf8(kSiteUrl)))) frmStep_0->labTitle()->setVisited(true);
+    });
+    const auto link = [this](QPushButton* button, StepPage& from, StepPage& to) {
+        QObject::connect(button, &QPushButton::clicked, &from, [this, &from, &to] { goTo(from, to); });
+    };
+    link(frmStep_0->btnNext, *frmStep_0, *frmStep_1);
+    link(frmStep_1->btnBack, *frmStep_1, *frmStep_0);
+    link(frmStep_1->btnNext, *frmStep_1, *frmStep_2);
+    link(frmStep_2->btnBack, *frmStep_2, *frmStep_1);
+    link(frmStep_2->btnNext, *frmStep_2, *frmStep_3);
+    link(frmStep_3->btnBack, *frmStep_3, *frmStep_2);
+    link(frmStep_3->btnNext, *frmStep_3, *frmStep_4);
+    link(frmStep_4->btnBack, *frmStep_4, *frmStep_3);
+    QObject::connect(frmStep_3->btnFld, &QPushButton::clicked, frmStep_3.get(), [this] { browse(); });
+    QObject::connect(frmStep_4->btnNext, &QPushButton::clicked, frmStep_4.get(), [this] {
+        frmStep_5->btnBack->setEnabled(false);
+        frmStep_5->btnNext->setEnabled(false);
+        frmStep_5->InstallTimer.start();
+        goTo(*frmStep_4, *frmStep_5);
+    });
+    QObject::connect(&frmStep_5->InstallTimer, &QTimer::timeout, frmStep_5.get(), [this] { install(); });
+    QObject::connect(frmStep_6->btnFinish, &QPushButton::clicked, frmStep_6.get(), [this] { finish(); });
+}
+
+void InstallerProgram::start() {
+    frmStart->HideTimer.start();
+    frmStart->hide();
+    frmStep_0->show();
+}
+
+StepPage* InstallerProgram::page(int n) const {
+    StepPage* const pages[] = {frmStep_0.get(), frmStep_1.get(), frmStep_2.get(), frmStep_3.get(),
+                               frmStep_4.get(), frmStep_5.get(), frmStep_6.get()};
+    return n >= 0 && n <= 6 ? pages[n] : nullptr;
+}
+
+int InstallerProgram::visiblePage() const {
+    for (int n = 0; n <= 6; ++n)
+        if (page(n)->isVisible()) return n;
+    return -1;
+}
+
+void InstallerProgram::goTo(StepPage& from, StepPage& to) {
+    to.show();
+    from.hide();
+}
+
+void InstallerProgram::closeRequested(StepPage& from) {
+    if (from.page() == 6) {
+        finish();
+        return;
+    }
+    const MessageAnswer answer =
+        showMessageBox({"提示信息!", "确认退出安装吗?", MessageButtons::OkCancel, MessageIcon::Information});
+    if (answer == MessageAnswer::Ok) terminateProcess(-1);
+}
+
+void InstallerProgram::browse() {
+    const std::filesystem::path fallback = DefaultTargetFolder();
+    const bool exists = QDir(qt(fallback)).exists();
+    const QString chosen = pickFolder(frmStep_3.get(), QStringLiteral("请选择安装路径:"), exists ? qt(fallback) : QString());
+    const QString shown = !chosen.isEmpty() ? chosen : exists ? qt(fallback) : QString();
+    frmStep_3->edtPath->setText(shown);
+}
+
+void InstallerProgram::install() {
+    frmStep_5->InstallTimer.stop();
+    model.edtPath = frmStep_3->edtPath->text().toStdString();
+    model.desktopShortcut = frmStep_4->chkDesktop->isChecked();
+    model.quickLaunchShortcut = frmStep_4->chkQuickLaunch->isChecked();
+    InstallModel::Progress progress;
+    progress.bar = [this](int value) { frmStep_5->pbar_1->setValue(value); };
+    progress.detail = [this](const std::string& line) { frmStep_5->mem_1->appendPlainText(QString::fromStdString(line)); };
+    progress.pause = PumpFor;
+    // An empty field (no default folder and none chosen) is no place to install to.
+    const Status copied = model.edtPath.empty() ? Status::error("没有指定目标文件夹") : model.Copy(progress);
+    if (!copied.isOk()) {
+        if (model.edtPath.empty()) progress.detail(copied.message());
+        return;  // the page stays, its buttons disabled; the close box still asks
+    }
+    frmStep_5->btnNext->setEnabled(true);
+    QCoreApplication::processEvents();
+    goTo(*frmStep_5, *frmStep_6);
+}
+
+void InstallerProgram::finish() {
+    model.runNow = frmStep_6->chkRun->isChecked();
+    model.openSite = frmStep_6->chkSite->isChecked();
+    if (model.runNow) {
+        const std::filesystem::path folder = model.installFolder();
+        startProgram(qt(folder / model.mainProgramName), qt(folder));
+    }
+    if (model.openSite) openUrl(QUrl(QString::fromUtf8(kSiteUrl)));
+    if (!model.runNow && !model.openSite)
+        showMessageBox({"安装成功!", "感谢您对我们的支持!", MessageButtons::Ok, MessageIcon::Information});
+    frmStep_6->hide();
+    terminateProcess(-1);
+}
