@@ -115,5 +115,20 @@ void InstallModel::makeShortcuts() {
 Status InstallModel::saveLog() const {
     std::string text;
     for (const fs::path& path : logList) text += path.string() + "\n";
+    // Shortcuts an earlier installation made and this one did not (a desktop shortcut not
+    // chosen this time) stay listed while they exist, so that uninstall still finds them.
+    std::string earlier;
+    if (fileio::readFile(installFolder() / kInstallLogName, earlier).isOk()) {
+        std::size_t start = 0;
+        while (start < earlier.size()) {
+            const std::size_t end = std::min(earlier.find('\n', start), earlier.size());
+            const fs::path path(earlier.substr(start, end - start));
+            start = end + 1;
+            std::error_code ec;
+            if (path.extension() == ".desktop" && std::ranges::find(logList, path) == logList.end() &&
+                fs::is_regular_file(path, ec))
+                text += path.string() + "\n";
+        }
+    }
     return fileio::writeFileAtomically(installFolder() / kInstallLogName, text);
 }

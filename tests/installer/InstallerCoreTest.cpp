@@ -159,22 +159,24 @@ TEST_F(InstallerFixture, TheCopyWritesEveryFileInTableOrderThenTheShortcutsAndTh
 
 TEST_F(InstallerFixture, AReinstallKeepsChangedSettingsAndReplacesEverythingElse) {
     InstallModel first(FolderPayload(payload));
-    first.desktopShortcut = false;
     install(first);
     ASSERT_TRUE(status.isOk());
-    // Neither desktop nor quick launch: the files and the program group only.
-    EXPECT_EQ(first.logList.size(), first.payloadTable.size() + 3);
-    EXPECT_FALSE(fs::exists(home / "Desktop" / "Vexlora.desktop"));
 
     ASSERT_TRUE(fileio::writeFileAtomically(folder() / "config.ini", "[Tikvane]\r\nCode_1=000001\r\n").isOk());
     ASSERT_TRUE(fileio::writeFileAtomically(folder() / "band.bin", "damaged").isOk());
     InstallModel again(FolderPayload(payload));
+    again.desktopShortcut = false;
     const std::vector<std::string> details = install(again);
     ASSERT_TRUE(status.isOk());
     EXPECT_EQ(readAll(folder() / "config.ini"), "[Tikvane]\r\nCode_1=000001\r\n");
     EXPECT_EQ(readAll(folder() / "band.bin"), "band.bin");
     EXPECT_EQ(std::ranges::count_if(details, [](const std::string& l) { return l.find("保留原有设置") != std::string::npos; }),
               1);
+    // Neither desktop nor quick launch: the files and the program group; the desktop
+    // shortcut of the first installation stays listed at the end of the log.
+    EXPECT_EQ(again.logList.size(), again.payloadTable.size() + 3);
+    const std::string log = readAll(folder() / "InsLog.log");
+    EXPECT_TRUE(log.ends_with("\n" + (home / "Desktop" / "Vexlora.desktop").string() + "\n")) << log;
     EXPECT_EQ(again.logList[1], folder() / "config.ini") << "still listed";
 }
 
