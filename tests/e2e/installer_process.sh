@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The real install program on an X display (Xvfb unless one is given), driven by keys
+# through xdotool: the exit question's Cancel keeps the wizard, its OK ends it with -1
+# and nothing installed; then Return through every page installs into the default folder
+# and the finish page ends it with -1.
+# Usage: installer_process.sh INSTALL
+set -euo pipefail
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s '-screen 0 1280x800x24' "$0" "$@"
+fi
+install=$1
+export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "$0")")/../support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+command -v xdotool > /dev/null || { echo "xdotool is missing (scripts/setup installs it)"; exit 1; }
+dir=$(mktemp -d)
+pid=
+cleanup() {
+  [ -z "$pid" ] || kill "$pid" 2> /dev/null || true
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+fail() { echo "installer process: $*"; cat "$dir/install.log" 2> /dev/null || true; exit 1; }
+export HOME=$dir/home TMPDIR=$dir
+unset XDG_DATA_HOME XDG_CONFIG_HOME
+mkdir -p "$HOME"
+title='Vexlora股票资金分析系统 V2.0.0.1  安装程序'
+
+# The visible window with this title, waiting up to 20 s (the splash comes first).
+visible() {
+  for _ in $(seq 1 200); do
+    local w
+    w=$(xdotool search --onlyvisible --name "^$1\$" 2> /dev/null | head -1 || true)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# Waits up to 20 s for the process to end; its exit status in $status.
+ended() {
+  for _ in $(seq 1 200); do
+    if ! kill -0 "$pid" 2> /dev/null; then
+      status=0
+      wait "$pid" || status=$?
+      pid=
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+press() { xdotool windowactivate --sync "$1" 2> /dev/null || true; xdotool windowfocus --sync "$1" key "$2"; }
+
+"$install" > "$dir/install.log" 2>&1 &
+pid=$!
+page=$(visible "$title") || fail "no welcome page"
+press "$page" Escape
+question=$(visible '提示信息!') || fail "no exit question"
+press "$question" Escape
+sleep 0.5
+kill -0 "$pid" || fail "Cancel ended the installer"
+press "$page" Escape
+question=$(visible '提示信息!') || fail "no exit question the second time"
+press "$question" Return
+ended || fail "OK did not end the installer"
+[ "$status" -eq 255 ] || fail "exit status $status, not -1"
+[ ! -e "$HOME/.local" ] || fail "something was installed: $(find "$HOME/.local")"
+
+# Return through the pages: the default button of each is the way on.
+"$install" > "$dir/install.log" 2>&1 &
+pid=$!
+for _ in 0 1 2 3 4; do
+  page=$(visible "$title") || fail "a page did not show"
+  press "$page" Return
+  sleep 0.5
+done
+for _ in $(seq 1 300); do [ -f "$HOME/.local/share/vexlora/InsLog.log" ] && break; sleep 0.1; done
+[ -f "$HOME/.local/share/vexlora/InsLog.log" ] || fail "the copy did not finish"
+sleep 1
+page=$(visible "$title") || fail "no finish page"
+press "$page" Return
+ended || fail "完成 did not end the installer"
+[ "$status" -eq 255 ] || fail "exit status $status after 完成"
+[ -x "$HOME/.local/share/vexlora/tikvane" ] || fail "tikvane was not installed"
+[ -f "$HOME/.local/share/applications/Vexlora/资金分析系统.desktop" ] || fail "no program group"
+echo "installer process: all checks passed"
