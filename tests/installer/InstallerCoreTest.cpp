@@ -9,6 +9,7 @@
 #include "FileIo.h"
 #include "InstallModel.h"
 #include "Shortcuts.h"
+#include "TemporaryHome.h"
 #include "Uninstall.h"
 
 namespace fs = std::filesystem;
@@ -26,12 +27,7 @@ class InstallerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
-        home = fs::path(root.path().toStdString()) / "home";
-        fs::create_directories(home / "Desktop");
-        qputenv("HOME", QByteArray::fromStdString(home.string()));
-        qunsetenv("XDG_DATA_HOME");
-        qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("XDG_CONFIG_DIRS");
+        home = UseTemporaryHome(root);
         payload = fs::path(root.path().toStdString()) / "payload";
         fs::create_directories(payload);
         // Small stand-ins for the files; the programs start as programs do.

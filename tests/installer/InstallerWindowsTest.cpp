@@ -11,6 +11,7 @@
 
 #include "InstallerProgram.h"
 #include "MessageBox.h"
+#include "TemporaryHome.h"
 #include "../support/ScriptedServer.h"
 
 namespace fs = std::filesystem;
@@ -21,13 +22,9 @@ class InstallerWindows : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
-        home = fs::path(root.path().toStdString()) / "home";
-        fs::create_directories(home / "Desktop");
-        qputenv("HOME", QByteArray::fromStdString(home.string()));
+        home = UseTemporaryHome(root);
         previousTemp = qgetenv("TMPDIR");
         qputenv("TMPDIR", QByteArray::fromStdString(root.path().toStdString()));
-        qunsetenv("XDG_DATA_HOME");
-        qunsetenv("XDG_CONFIG_HOME");
         previous = setMessageBoxHook([this](const MessageBoxRequest& r) {
             asked.push_back(r);
             return answer;
