@@ -44,9 +44,9 @@ Status InstallModel::copyFiles(const Progress& progress) {
     progress.bar(10);
     progress.pause(10);
     const fs::path folder = installFolder();
-    std::error_code ec;
+    std::error_code ec, probe;
     fs::create_directories(folder, ec);
-    if (!fs::is_directory(folder)) {
+    if (!fs::is_directory(folder, probe)) {
         const std::string why = "无法创建安装文件夹 " + folder.string() + ": " + (ec ? ec.message() : "不是文件夹");
         progress.detail(why);
         return Status::error(why);
