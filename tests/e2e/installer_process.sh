@@ -24,11 +24,12 @@ unset XDG_DATA_HOME XDG_CONFIG_HOME
 mkdir -p "$HOME"
 title='Vexlora股票资金分析系统 V2.0.0.1  安装程序'
 
-# The visible window with this title, waiting up to 20 s (the splash comes first).
+# The visible window with this title other than $2, waiting up to 20 s (the splash comes
+# first; each page is a window of its own).
 visible() {
   for _ in $(seq 1 200); do
     local w
-    w=$(xdotool search --onlyvisible --name "^$1\$" 2> /dev/null | head -1 || true)
+    w=$(xdotool search --onlyvisible --name "^$1\$" 2> /dev/null | grep -vx "${2:-none}" | head -1 || true)
     [ -n "$w" ] && { echo "$w"; return 0; }
     sleep 0.1
   done
@@ -67,15 +68,15 @@ ended || fail "OK did not end the installer"
 # Return through the pages: the default button of each is the way on.
 "$install" > "$dir/install.log" 2>&1 &
 pid=$!
+page=
 for _ in 0 1 2 3 4; do
-  page=$(visible "$title") || fail "a page did not show"
+  page=$(visible "$title" "$page") || fail "a page did not show"
   press "$page" Return
-  sleep 0.5
 done
+copying=$(visible "$title" "$page") || fail "no copying page"
 for _ in $(seq 1 300); do [ -f "$HOME/.local/share/vexlora/InsLog.log" ] && break; sleep 0.1; done
 [ -f "$HOME/.local/share/vexlora/InsLog.log" ] || fail "the copy did not finish"
-sleep 1
-page=$(visible "$title") || fail "no finish page"
+page=$(visible "$title" "$copying") || fail "no finish page"
 press "$page" Return
 ended || fail "完成 did not end the installer"
 [ "$status" -eq 255 ] || fail "exit status $status after 完成"
