@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package on this machine: its contents, its desktop entry, apt-get installing it
 # with its dependencies, tikvane-cli from /opt/vexlora, the launcher preparing a user's
-# folder; then it is removed again. Needs root. Usage: package_check.sh vexlora_*.deb
+# folder; then it is removed again. Needs root (or sudo). Usage: package_check.sh vexlora_*.deb
 set -euo pipefail
 deb=$(readlink -f "$1")
 dir=$(mktemp -d)
@@ -17,8 +17,10 @@ done
 dpkg-deb --field "$deb" Depends | grep -q 'libqt6widgets6' || fail "no computed dependencies"
 
 export DEBIAN_FRONTEND=noninteractive
-apt-get install -y -qq "$deb" > "$dir/apt.log" 2>&1 || { cat "$dir/apt.log"; fail "apt-get install failed"; }
-trap 'apt-get remove -y -qq vexlora > /dev/null 2>&1 || true; rm -rf "$dir"' EXIT
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+$sudo apt-get install -y -qq "$deb" > "$dir/apt.log" 2>&1 || { cat "$dir/apt.log"; fail "apt-get install failed"; }
+trap '$sudo apt-get remove -y -qq vexlora > /dev/null 2>&1 || true; rm -rf "$dir"' EXIT
 out=$(desktop-file-validate /usr/share/applications/vexlora.desktop 2>&1) || fail "desktop entry: $out"
 [ -z "$out" ] || fail "desktop entry: $out"
 (cd / && /opt/vexlora/tikvane-cli table dump /opt/vexlora/band.bin) > "$dir/band.tsv" || fail "table dump"
