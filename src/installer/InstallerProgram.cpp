@@ -41,16 +41,17 @@ InstallerProgram::InstallerProgram(PayloadSource payload, TfrmStart::Timing timi
     frmStep_5 = std::make_unique<TfrmStep_5>();
     frmStep_6 = std::make_unique<TfrmStep_6>();
 
-    for (int n = 0; n <= 6; ++n) {
-        StepPage* p = page(n);
-        p->onCloseRequest = [this](StepPage& from) { closeRequested(from); };
-        QObject::connect(p->linkHome, &LinkLabel::clicked, p, [this, p] {
-            if (openUrl(QUrl(QString::fromUtf8(kSiteUrl)))) p->linkHome->setVisited(true);
+    // The links open the web site and turn purple once it opened.
+    const auto siteLink = [this](LinkLabel* label) {
+        QObject::connect(label, &LinkLabel::clicked, label, [this, label] {
+            if (openUrl(QUrl(QString::fromUtf8(kSiteUrl)))) label->setVisited(true);
         });
+    };
+    for (int n = 0; n <= 6; ++n) {
+        page(n)->onCloseRequest = [this](StepPage& from) { closeRequested(from); };
+        siteLink(page(n)->linkHome);
     }
-    QObject::connect(frmStep_0->labTitle(), &LinkLabel::clicked, frmStep_0.get(), [this] {
-        if (openUrl(QUrl(QString::fromUtf8(kSiteUrl)))) frmStep_0->labTitle()->setVisited(true);
-    });
+    siteLink(frmStep_0->labTitle());
     const auto link = [this](QPushButton* button, StepPage& from, StepPage& to) {
         QObject::connect(button, &QPushButton::clicked, &from, [this, &from, &to] { goTo(from, to); });
     };
@@ -123,12 +124,13 @@ void InstallerProgram::install() {
     progress.bar = [this](int value) { frmStep_5->pbar_1->setValue(value); };
     progress.detail = [this](const std::string& line) { frmStep_5->mem_1->appendPlainText(QString::fromStdString(line)); };
     progress.pause = PumpFor;
+    // After a failure the page stays with its buttons disabled; the close box still asks.
     // An empty field (no default folder and none chosen) is no place to install to.
-    const Status copied = model.edtPath.empty() ? Status::error("没有指定目标文件夹") : model.Copy(progress);
-    if (!copied.isOk()) {
-        if (model.edtPath.empty()) progress.detail(copied.message());
-        return;  // the page stays, its buttons disabled; the close box still asks
+    if (model.edtPath.empty()) {
+        progress.detail("没有指定目标文件夹");
+        return;
     }
+    if (!model.Copy(progress).isOk()) return;
     frmStep_5->btnNext->setEnabled(true);
     QCoreApplication::processEvents();
     goTo(*frmStep_5, *frmStep_6);

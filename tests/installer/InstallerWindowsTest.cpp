@@ -193,6 +193,19 @@ TEST_F(InstallerWindows, TheFolderPickerPutsTheDefaultBackOnCancel) {
     EXPECT_EQ(page.edtPath->text().toStdString(), fallback.string());
 }
 
+TEST_F(InstallerWindows, AnEmptyTargetFolderIsRefused) {
+    program->frmStep_0->hide();
+    program->frmStep_3->edtPath->clear();
+    program->frmStep_4->show();
+    click(program->frmStep_4->btnNext);
+    TfrmStep_5& copying = *program->frmStep_5;
+    ASSERT_TRUE(pumpUntil([&] { return !copying.mem_1->toPlainText().isEmpty(); }, 10000));
+    EXPECT_EQ(copying.mem_1->toPlainText(), QStringLiteral("没有指定目标文件夹"));
+    EXPECT_EQ(program->visiblePage(), 5);
+    EXPECT_FALSE(copying.btnNext->isEnabled());
+    EXPECT_FALSE(fs::exists(home / ".local"));
+}
+
 TEST_F(InstallerWindows, TheLinkTurnsPurpleOnlyWhenTheSiteOpened) {
     LinkLabel& link = *program->frmStep_0->linkHome;
     const QPoint middle = link.rect().center();
