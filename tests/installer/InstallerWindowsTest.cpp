@@ -97,13 +97,16 @@ TEST_F(InstallerWindows, ThePagesFollowInOrderAndTheCopyFillsItsLog) {
     click(program->frmStep_1->btnBack);
     EXPECT_EQ(program->visiblePage(), 0);
     click(program->frmStep_0->btnNext);
+    shoot(1);
     click(program->frmStep_1->btnNext);
+    shoot(2);
     click(program->frmStep_2->btnNext);
     EXPECT_EQ(program->visiblePage(), 3);
     EXPECT_EQ(program->frmStep_3->edtPath->text().toStdString(), (home / ".local/share").string());
     program->frmStep_3->resize(700, 400);  // the one page that can grow
     EXPECT_EQ(program->frmStep_3->size(), QSize(700, 400));
     program->frmStep_3->edtPath->setText(QString::fromStdString(target().string()));
+    shoot(3);
     click(program->frmStep_3->btnNext);
     EXPECT_EQ(program->visiblePage(), 4);
     EXPECT_TRUE(program->frmStep_4->chkDesktop->isChecked());
