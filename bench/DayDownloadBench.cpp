@@ -6,48 +6,28 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <thread>
 
 #include "DataDLModel.h"
 #include "FileIo.h"
-#include "MainModel.h"
-#include "SampleData.h"
-#include "Server.h"
+#include "LoopbackMarket.h"
 #include "StockFile.h"
-#include "StockModel.h"
 #include "usockTDXManager.h"
 
 namespace {
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "day_download_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
 // Requests go out as soon as each reply is in, not on the window's 100 ms beat, which
 // alone would hold a download to ten files a second.
 void BM_DayFilesOverLoopback(benchmark::State& state) {
-    application();
-    const SyntheticMarket market(1, 20261211);
-    const Responder responder(market);
-    Server server(responder, SimClock::at(Responder::kAfterClose), FaultModes{});
-    QTemporaryDir folder;
-    const std::filesystem::path root = folder.path().toStdString();
-    if (!server.listen("127.0.0.1", 0).isOk() || !WriteSampleData(market, root).isOk()) {
+    LoopbackMarket loopback;
+    if (!loopback.ok) {
         state.SkipWithError("no server or no sample data");
         return;
     }
-    std::thread accepting([&] { server.run(); });
-
-    MainModel model;
-    model.InitTables(140, [](std::string_view t) { return static_cast<int>(t.size()) * 7; });
-    TfrmStockModel directory(root);
-    (void)directory.btnLoadClick(model.quote);
+    MainModel& model = loopback.model;
+    TfrmStockModel& directory = loopback.directory;
+    const std::filesystem::path& root = loopback.root;
     TTDXManager client;
-    client.Port = server.port();
+    client.Port = loopback.server.port();
     int answered = 0;
     client.OnAfterReadData = [&](int) { ++answered; };
     TfrmDataDLModel download(root, directory.SGStock, directory.index, model.DayDownloadRunning);
@@ -65,8 +45,6 @@ void BM_DayFilesOverLoopback(benchmark::State& state) {
         files += download.ReplyCounter;
     }
     client.Disconnect();
-    server.stop();
-    accepting.join();
     state.SetItemsProcessed(files);
     state.SetLabel("day files");
 }

@@ -6,20 +6,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <time.h>
 
 #include <chrono>
-#include <thread>
 
 #include "AnalyzeModel.h"
-#include "MainModel.h"
+#include "LoopbackMarket.h"
 #include "RealTimeSession.h"
-#include "SampleData.h"
-#include "Server.h"
 #include "StartModel.h"
-#include "StockModel.h"
 
 namespace {
 
@@ -30,34 +25,17 @@ double threadSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "replay_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
 void BM_WholeMarketReplay(benchmark::State& state) {
-    application();
-    const SyntheticMarket market(1, 20261211);
-    const Responder responder(market);
-    Server server(responder, SimClock::at(Responder::kAfterClose), FaultModes{});
-    QTemporaryDir folder;
-    const std::filesystem::path root = folder.path().toStdString();
-    if (!server.listen("127.0.0.1", 0).isOk() || !WriteSampleData(market, root).isOk()) {
+    LoopbackMarket loopback;
+    if (!loopback.ok) {
         state.SkipWithError("no server or no sample data");
         return;
     }
-    std::thread accepting([&] { server.run(); });
-
-    MainModel model;
-    model.InitTables(140, [](std::string_view t) { return static_cast<int>(t.size()) * 7; });
-    TfrmStockModel directory(root);
-    (void)directory.btnLoadClick(model.quote);
+    MainModel& model = loopback.model;
+    TfrmStockModel& directory = loopback.directory;
     RealTimeSession session(model);
     session.setRequestInterval(0);
-    session.client().Port = server.port();
+    session.client().Port = loopback.server.port();
     session.start();
     if (!LoginStep03(model, session.client())) state.SkipWithError("login failed");
     TfrmAnalyzeModel replay(model, directory);
@@ -86,8 +64,6 @@ void BM_WholeMarketReplay(benchmark::State& state) {
     }
     session.stop();
     session.client().Disconnect();
-    server.stop();
-    accepting.join();
     // Requests of stocks with fewer trades than a window asks for are answered with a bare
     // count, which books nothing and is not counted as a reply.
     state.counters["requests"] = benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kAvgIterations);
