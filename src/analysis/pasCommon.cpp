@@ -276,6 +276,13 @@ void SortGridRows(TextGrid& grid, int column, int mode, bool ascending) {
     SortGridRows(grid, column, mode, ascending, random);
 }
 
+void SortTableByColumn(TextGrid& grid, int column, bool descending) {
+    for (int row = 2; row < grid.rowCount(); ++row)
+        if (!numbers::parseFloat(grid.cell(column, row))) grid.setCell(column, row, "0");
+    SortGridRows(grid, column, 2, !descending);
+    for (int row = 2; row < grid.rowCount(); ++row) grid.setCell(0, row, std::to_string(row - 1));
+}
+
 std::string ReverseText(std::string_view s) { return std::string(s.rbegin(), s.rend()); }
 
 std::optional<QDateTime> ParseDashedDate(std::string_view text) {

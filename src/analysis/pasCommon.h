@@ -86,6 +86,11 @@ int CompareCells(std::string_view a, std::string_view b, int mode);
 void SortGridRows(TextGrid& grid, int column, int mode, bool ascending, std::mt19937& random);
 void SortGridRows(TextGrid& grid, int column, int mode, bool ascending);
 
+// The tables' double-click sort: a cell of the column that is no number becomes "0", the
+// data rows below the two header rows are sorted by it as numbers, descending when asked,
+// and column 0 numbers them again from 1.
+void SortTableByColumn(TextGrid& grid, int column, bool descending);
+
 // The bytes of s in reverse order: the table files and the server list store GBK text
 // this way. Applying it twice gives s back.
 std::string ReverseText(std::string_view s);

@@ -189,10 +189,7 @@ void TfrmAnalyzeModel::SGStockSelectCell(int column, int) { sortColumn = column;
 
 bool TfrmAnalyzeModel::SGStockDblClick() {
     if (DLProgress != 100 || sortColumn == 2) return false;
-    for (int row = 2; row < SGStock.rowCount(); ++row)
-        if (!numbers::parseFloat(SGStock.cell(sortColumn, row))) SGStock.setCell(sortColumn, row, "0");
-    SortGridRows(SGStock, sortColumn, 2, !sortDescending);
+    SortTableByColumn(SGStock, sortColumn, sortDescending);
     sortDescending = !sortDescending;
-    for (int row = 2; row < SGStock.rowCount(); ++row) SGStock.setCell(0, row, std::to_string(row - 1));
     return true;
 }

@@ -126,10 +126,7 @@ void PostMarketTableModel::SGStockSelectCell(int column, int) { selectedColumn =
 
 bool PostMarketTableModel::SGStockDblClick() {
     if (selectedColumn == 2 || selectedColumn < 0 || selectedColumn >= SGStock.columnCount()) return false;
-    for (int row = 2; row < SGStock.rowCount(); ++row)
-        if (!numbers::parseFloat(SGStock.cell(selectedColumn, row))) SGStock.setCell(selectedColumn, row, "0");
-    SortGridRows(SGStock, selectedColumn, 2, !sortDescending);
+    SortTableByColumn(SGStock, selectedColumn, sortDescending);
     sortDescending = !sortDescending;
-    for (int row = 2; row < SGStock.rowCount(); ++row) SGStock.setCell(0, row, std::to_string(row - 1));
     return true;
 }
