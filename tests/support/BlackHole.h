@@ -9,21 +9,18 @@
 
 #include <vector>
 
+#include "LoopbackListener.h"
+
 // A host that drops packets, on 127.0.0.1: a listening socket whose backlog is full and
 // which never accepts, so the system drops further connection attempts and a connect
 // waits as for a host that does not answer.
 class BlackHole {
 public:
     BlackHole() {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(m_listen, 0);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
+        const LoopbackListener listener = ListenOnLoopback(0);
+        m_listen = listener.fd;
+        m_port = listener.port;
+        sockaddr_in addr = listener.address;
         // Fill the backlog until an attempt is left waiting.
         for (int i = 0; i < 8; ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);

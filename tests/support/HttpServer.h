@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "LoopbackListener.h"
 #include "SocketIo.h"
 
 // A web server for tests on 127.0.0.1 that answers every request with one scripted
@@ -25,17 +26,9 @@ public:
     };
 
     explicit HttpServer(Response response) : m_response(std::move(response)) {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int one = 1;
-        ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(m_listen, 8);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
+        const LoopbackListener listener = ListenOnLoopback(8);
+        m_listen = listener.fd;
+        m_port = listener.port;
         m_thread = std::thread([this] { serve(); });
     }
     ~HttpServer() {

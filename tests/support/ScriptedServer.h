@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 
+#include "LoopbackListener.h"
 #include "SocketIo.h"
 
 // A quote server for tests on 127.0.0.1: accepts clients one after the other, reads
@@ -26,15 +27,9 @@ public:
     using Script = std::function<void(ScriptedServer& server, const Bytes& request)>;
 
     explicit ScriptedServer(Script script) : m_script(std::move(script)) {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(m_listen, 4);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
+        const LoopbackListener listener = ListenOnLoopback(4);
+        m_listen = listener.fd;
+        m_port = listener.port;
         m_thread = std::thread([this] { serve(); });
     }
     ~ScriptedServer() {
