@@ -29,8 +29,28 @@ fs::path DefaultTargetFolder() {
     return fs::path(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString());
 }
 
+fs::path InstallModel::PickerStart() {
+    const fs::path fallback = DefaultTargetFolder();
+    std::error_code ec;
+    return fs::is_directory(fallback, ec) ? fallback : fs::path();
+}
+
+fs::path InstallModel::FieldAfterPicking(const fs::path& chosen) { return chosen.empty() ? PickerStart() : chosen; }
+
+InstallModel::FinishSteps InstallModel::Finish() const {
+    FinishSteps steps;
+    if (runNow) steps.run = installFolder() / mainProgramName;
+    steps.openSite = openSite;
+    steps.thank = !runNow && !openSite;
+    return steps;
+}
+
 Status InstallModel::Copy(const Progress& progress) {
     logList.clear();
+    if (edtPath.empty()) {
+        progress.detail("没有指定目标文件夹");
+        return Status::error("没有指定目标文件夹");
+    }
     const Status copied = copyFiles(progress);
     if (copied.isOk()) makeShortcuts();
     // Saved after a failure too, so the uninstaller finds the files written before it.

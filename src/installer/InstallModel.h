@@ -39,10 +39,25 @@ public:
 
     // Writes the payload into edtPath/vexlora, makes the shortcuts of the chosen tasks and
     // the install log. An error stops it at the file that failed (named in the details);
-    // the files written before stay, and the log lists them.
+    // the files written before stay, and the log lists them. An empty edtPath (no default
+    // folder and none picked) is no place to install to.
     Status Copy(const Progress& progress);
 
     std::filesystem::path installFolder() const { return edtPath / kInstallFolderName; }
+
+    // The folder picker starts at the default folder when it exists; after it the field
+    // holds the chosen folder, or on a cancel the default one (empty when it does not exist).
+    static std::filesystem::path PickerStart();
+    static std::filesystem::path FieldAfterPicking(const std::filesystem::path& chosen);
+
+    // What closing the finish page does: start the main program (empty: not), open the
+    // web site, or, when neither was ticked, thank the user.
+    struct FinishSteps {
+        std::filesystem::path run;
+        bool openSite = false;
+        bool thank = false;
+    };
+    FinishSteps Finish() const;
 
     std::vector<std::string> payloadTable;
     std::filesystem::path edtPath = DefaultTargetFolder();

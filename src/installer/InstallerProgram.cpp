@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileDialog>
 #include <QProcess>
 
@@ -108,11 +107,9 @@ void InstallerProgram::closeRequested(StepPage& from) {
 }
 
 void InstallerProgram::browse() {
-    const std::filesystem::path fallback = DefaultTargetFolder();
-    const bool exists = QDir(qt(fallback)).exists();
-    const QString chosen = pickFolder(frmStep_3.get(), QStringLiteral("请选择安装路径:"), exists ? qt(fallback) : QString());
-    const QString shown = !chosen.isEmpty() ? chosen : exists ? qt(fallback) : QString();
-    frmStep_3->edtPath->setText(shown);
+    const std::filesystem::path chosen =
+        pickFolder(frmStep_3.get(), QStringLiteral("请选择安装路径:"), qt(InstallModel::PickerStart())).toStdString();
+    frmStep_3->edtPath->setText(qt(InstallModel::FieldAfterPicking(chosen)));
 }
 
 void InstallerProgram::install() {
@@ -125,11 +122,6 @@ void InstallerProgram::install() {
     progress.detail = [this](const std::string& line) { frmStep_5->mem_1->appendPlainText(QString::fromStdString(line)); };
     progress.pause = PumpFor;
     // After a failure the page stays with its buttons disabled; the close box still asks.
-    // An empty field (no default folder and none chosen) is no place to install to.
-    if (model.edtPath.empty()) {
-        progress.detail("没有指定目标文件夹");
-        return;
-    }
     if (!model.Copy(progress).isOk()) return;
     frmStep_5->btnNext->setEnabled(true);
     QCoreApplication::processEvents();
@@ -139,13 +131,10 @@ void InstallerProgram::install() {
 void InstallerProgram::finish() {
     model.runNow = frmStep_6->chkRun->isChecked();
     model.openSite = frmStep_6->chkSite->isChecked();
-    if (model.runNow) {
-        const std::filesystem::path folder = model.installFolder();
-        startProgram(qt(folder / model.mainProgramName), qt(folder));
-    }
-    if (model.openSite) openUrl(QUrl(QString::fromUtf8(kSiteUrl)));
-    if (!model.runNow && !model.openSite)
-        showMessageBox({"安装成功!", "感谢您对我们的支持!", MessageButtons::Ok, MessageIcon::Information});
+    const InstallModel::FinishSteps steps = model.Finish();
+    if (!steps.run.empty()) startProgram(qt(steps.run), qt(steps.run.parent_path()));
+    if (steps.openSite) openUrl(QUrl(QString::fromUtf8(kSiteUrl)));
+    if (steps.thank) showMessageBox({"安装成功!", "感谢您对我们的支持!", MessageButtons::Ok, MessageIcon::Information});
     frmStep_6->hide();
     terminateProcess(-1);
 }

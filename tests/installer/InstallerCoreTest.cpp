@@ -232,3 +232,42 @@ TEST_F(InstallerFixture, UninstallRemovesWhatTheLogListsAndKeepsTheUsersData) {
     EXPECT_FALSE(fs::exists(folder()));
     EXPECT_FALSE(Uninstall(folder(), true, shipped).status.isOk()) << "no install log";
 }
+
+TEST_F(InstallerFixture, ThePickerFallsBackToTheDefaultFolderOnlyWhenItExists) {
+    const fs::path fallback = home / ".local/share";
+    EXPECT_TRUE(InstallModel::PickerStart().empty());
+    EXPECT_TRUE(InstallModel::FieldAfterPicking({}).empty());
+    EXPECT_EQ(InstallModel::FieldAfterPicking("/srv/apps"), fs::path("/srv/apps"));
+    fs::create_directories(fallback);
+    EXPECT_EQ(InstallModel::PickerStart(), fallback);
+    EXPECT_EQ(InstallModel::FieldAfterPicking({}), fallback);
+
+    InstallModel model(FolderPayload(payload));
+    model.edtPath.clear();
+    std::vector<std::string> details;
+    InstallModel::Progress progress;
+    progress.detail = [&](const std::string& line) { details.push_back(line); };
+    EXPECT_FALSE(model.Copy(progress).isOk());
+    EXPECT_EQ(details, std::vector<std::string>{"没有指定目标文件夹"});
+}
+
+TEST(InstallerFinish, RunsOpensOrThanks) {
+    const struct {
+        bool run, site;
+        bool started, opened, thanked;
+    } cases[] = {{false, false, false, false, true},
+                 {true, false, true, false, false},
+                 {false, true, false, true, false},
+                 {true, true, true, true, false}};
+    for (const auto& c : cases) {
+        InstallModel model(FolderPayload("/nowhere"));
+        model.edtPath = "/opt/t";
+        model.mainProgramName = "tikvane";
+        model.runNow = c.run;
+        model.openSite = c.site;
+        const InstallModel::FinishSteps steps = model.Finish();
+        EXPECT_EQ(steps.run, c.started ? fs::path("/opt/t/vexlora/tikvane") : fs::path()) << c.run << c.site;
+        EXPECT_EQ(steps.openSite, c.opened);
+        EXPECT_EQ(steps.thank, c.thanked);
+    }
+}
