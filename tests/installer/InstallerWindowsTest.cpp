@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,9 +52,9 @@ protected:
         ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    void shoot(int page) {
+    void shoot(int page, const QString& suffix = {}) {
         QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-        program->page(page)->grab().save(QStringLiteral(SCREENSHOT_DIR "/installer-page-%1.png").arg(page));
+        program->page(page)->grab().save(QStringLiteral(SCREENSHOT_DIR "/installer-page-%1%2.png").arg(page).arg(suffix));
     }
     fs::path target() const { return fs::path(root.path().toStdString()) / "target"; }
 
@@ -105,6 +107,8 @@ TEST_F(InstallerWindows, ThePagesFollowInOrderAndTheCopyFillsItsLog) {
     EXPECT_EQ(program->frmStep_3->edtPath->text().toStdString(), (home / ".local/share").string());
     program->frmStep_3->resize(700, 400);  // the one page that can grow
     EXPECT_EQ(program->frmStep_3->size(), QSize(700, 400));
+    program->frmStep_3->resize(QGuiApplication::primaryScreen()->availableSize());
+    shoot(3, QStringLiteral("-screen"));
     program->frmStep_3->edtPath->setText(QString::fromStdString(target().string()));
     shoot(3);
     click(program->frmStep_3->btnNext);
