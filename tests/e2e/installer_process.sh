@@ -6,7 +6,7 @@
 # Usage: installer_process.sh INSTALL
 set -euo pipefail
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s '-screen 0 1280x800x24' "$0" "$@"
+  exec "$(dirname "$(readlink -f "$0")")/on_xvfb.sh" "$0" "$@"
 fi
 install=$1
 export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "$0")")/../support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"

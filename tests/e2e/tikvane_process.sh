@@ -9,7 +9,7 @@
 # Usage: tikvane_process.sh TIKVANE TDXSIM
 set -euo pipefail
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s '-screen 0 1280x800x24' "$0" "$@"
+  exec "$(dirname "$(readlink -f "$0")")/on_xvfb.sh" "$0" "$@"
 fi
 tikvane=$1
 tdxsim=$2
