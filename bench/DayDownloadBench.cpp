@@ -11,7 +11,7 @@
 #include "FileIo.h"
 #include "LoopbackMarket.h"
 #include "StockFile.h"
-#include "usockTDXManager.h"
+#include "QuoteClient.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "GpData.h"
 #include "Server.h"
 #include "SocketIo.h"
-#include "TDXEDCode.h"
+#include "QuoteProtocol.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "usockTDXManager.h"
+#include "QuoteClient.h"
 
 namespace {
 

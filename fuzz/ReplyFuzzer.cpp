@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "TDXEDCode.h"
+#include "QuoteProtocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;

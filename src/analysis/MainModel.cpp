@@ -7,7 +7,7 @@
 #include "Numbers.h"
 #include "ScopeExit.h"
 #include "TradeFlow.h"
-#include "usockTDXManager.h"
+#include "QuoteClient.h"
 
 namespace {
 

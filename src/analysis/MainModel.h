@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "TDXAsm.h"
-#include "TDXEDCode.h"
-#include "TDXGrobal.h"
+#include "ReplyRecords.h"
+#include "QuoteProtocol.h"
+#include "MarketDirectory.h"
 #include "TextGrid.h"
 #include "ViewItems.h"
 #include "pasCommon.h"

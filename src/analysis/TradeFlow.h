@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "TDXAsm.h"
+#include "ReplyRecords.h"
 
 class TextGrid;
 

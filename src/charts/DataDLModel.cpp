@@ -13,7 +13,7 @@
 #include "ScopeExit.h"
 #include "StockDirectory.h"
 #include "TextGrid.h"
-#include "usockTDXManager.h"
+#include "QuoteClient.h"
 
 namespace {
 

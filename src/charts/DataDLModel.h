@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "DayFileWriter.h"
-#include "TDXAsm.h"
-#include "TDXEDCode.h"
+#include "ReplyRecords.h"
+#include "QuoteProtocol.h"
 
 class TextGrid;
 class TIntegerHash;

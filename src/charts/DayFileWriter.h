@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Status.h"
-#include "TDXAsm.h"
+#include "ReplyRecords.h"
 
 // Writes a stock's day file (data/<code>.dat beside the program) from one day-line reply,
 // oldest day first. Each reply day becomes a text line "yyyymmdd:code:open:high:low:close:

@@ -11,7 +11,7 @@
 #include "Numbers.h"
 #include "StockDirectory.h"
 #include "TextGrid.h"
-#include "usockTDXManager.h"
+#include "QuoteClient.h"
 
 namespace {
 constexpr int kCloseAveragePeriods[4] = {5, 10, 20, 60};

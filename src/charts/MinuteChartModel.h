@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "StockDraw.h"
-#include "TDXAsm.h"
-#include "TDXEDCode.h"
+#include "ReplyRecords.h"
+#include "QuoteProtocol.h"
 
 class MainModel;
 

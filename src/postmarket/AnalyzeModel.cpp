@@ -15,7 +15,7 @@
 #include "TableFile.h"
 #include "TradeFlow.h"
 #include "pasCommon.h"
-#include "usockTDXManager.h"
+#include "QuoteClient.h"
 
 namespace {
 

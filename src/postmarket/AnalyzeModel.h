@@ -9,8 +9,8 @@
 #include <string>
 
 #include "Status.h"
-#include "TDXAsm.h"
-#include "TDXEDCode.h"
+#include "ReplyRecords.h"
+#include "QuoteProtocol.h"
 #include "TextGrid.h"
 
 class MainModel;

@@ -9,7 +9,7 @@
 
 #include "MainModel.h"
 #include "MinuteChartModel.h"
-#include "usockTDXManager.h"
+#include "QuoteClient.h"
 
 // The real-time core running: the quote client's events bound to the main window's
 // model, the 100 ms timer that sends the queued requests and the one-second polling

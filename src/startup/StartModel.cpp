@@ -12,7 +12,7 @@
 #include "Numbers.h"
 #include "pasCommon.h"
 #include "MainModel.h"
-#include "usockTDXManager.h"
+#include "QuoteClient.h"
 
 std::vector<ServerEntry> ParseServerList(std::string_view bytes) {
     std::vector<ServerEntry> servers;

@@ -6,7 +6,7 @@
 
 #include "../support/ScriptedServer.h"
 #include "MainModel.h"
-#include "usockTDXManager.h"
+#include "QuoteClient.h"
 
 namespace {
 

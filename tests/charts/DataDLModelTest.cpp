@@ -12,7 +12,7 @@
 #include "StockDirectory.h"
 #include "StockFile.h"
 #include "TextGrid.h"
-#include "usockTDXManager.h"
+#include "QuoteClient.h"
 
 namespace {
 

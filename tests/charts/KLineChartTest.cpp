@@ -12,7 +12,7 @@
 #include "KLineModel.h"
 #include "StockDirectory.h"
 #include "TextGrid.h"
-#include "usockTDXManager.h"
+#include "QuoteClient.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "StockDirectory.h"
 #include "StockModel.h"
 #include "TableFile.h"
-#include "usockTDXManager.h"
+#include "QuoteClient.h"
 
 namespace {
 

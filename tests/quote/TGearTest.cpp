@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "TDXAsm.h"
+#include "ReplyRecords.h"
 
 TEST(OutsideDecoder, ServesEveryPackedNumberWhenPresent) {
     ASSERT_TRUE(BindBufToDouble());

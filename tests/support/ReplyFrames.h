@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "TDXGrobal.h"
+#include "MarketDirectory.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

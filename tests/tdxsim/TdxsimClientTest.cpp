@@ -16,8 +16,8 @@
 #include "../support/TdxsimProcess.h"
 #include "Responder.h"
 #include "SocketIo.h"
-#include "TDXAsm.h"
-#include "usockTDXManager.h"
+#include "ReplyRecords.h"
+#include "QuoteClient.h"
 
 namespace {
 

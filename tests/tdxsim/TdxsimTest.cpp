@@ -25,7 +25,7 @@
 #include "SocketIo.h"
 #include "WebServer.h"
 #include "Server.h"
-#include "TDXEDCode.h"
+#include "QuoteProtocol.h"
 #include "TableFile.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <numeric>
 
 #include "Responder.h"
-#include "TDXAsm.h"
-#include "TDXEDCode.h"
+#include "ReplyRecords.h"
+#include "QuoteProtocol.h"
 #include "TradingDay.h"
 
 namespace {

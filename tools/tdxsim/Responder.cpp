@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "Gbk.h"
-#include "TDXEDCode.h"
+#include "QuoteProtocol.h"
 #include "TradingDay.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "TDXGrobal.h"
+#include "MarketDirectory.h"
 
 // The synthetic market tdxsim serves: the same for the same seed and date on every
 // machine. Our own generator and only the basic IEEE operations are used (no library

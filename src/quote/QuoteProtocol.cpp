@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TDXEDCode.h"
+#include "QuoteProtocol.h"
 
 #include <zlib.h>
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/ReplyFrames.h"
-#include "TDXEDCode.h"
+#include "QuoteProtocol.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "usockTDXManager.h"
+#include "QuoteClient.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TDXAsm.h"
+#include "ReplyRecords.h"
 
 #include <QLibrary>
 #include <QString>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "TDXGrobal.h"
+#include "MarketDirectory.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "TDXAsm.h"
-#include "TDXGrobal.h"
+#include "ReplyRecords.h"
+#include "MarketDirectory.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "TDXGrobal.h"
+#include "MarketDirectory.h"
 
 namespace {
 TTDX_STOCKINFO stock(const char* code, const char* gbkName, int decimals = 2, std::int16_t dayExtraFlag = 1) {

@@ -14,7 +14,7 @@
 #include <QTimer>
 
 #include "GuiThread.h"
-#include "TDXEDCode.h"
+#include "QuoteProtocol.h"
 #include "TcpClient.h"
 
 // Guards every request queue of every client.

@@ -11,7 +11,7 @@
 #include "../support/ReplyFrames.h"
 #include "../support/ScriptedServer.h"
 #include "MessageBox.h"
-#include "usockTDXManager.h"
+#include "QuoteClient.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TDXGrobal.h"
+#include "MarketDirectory.h"
 
 #include <algorithm>
 #include <cstring>
