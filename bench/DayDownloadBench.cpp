@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 
 
-#include "DataDLModel.h"
+#include "DayDownloadModel.h"
 #include "FileIo.h"
 #include "LoopbackMarket.h"
-#include "StockFile.h"
+#include "DayFile.h"
 #include "QuoteClient.h"
 
 namespace {

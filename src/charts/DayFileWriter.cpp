@@ -8,7 +8,7 @@
 #include "CivilDate.h"
 #include "FileIo.h"
 #include "Numbers.h"
-#include "StockFile.h"
+#include "DayFile.h"
 #include "pasCommon.h"
 
 double DayNumber(int year, int month, int day) {

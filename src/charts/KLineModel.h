@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "StockDraw.h"
-#include "StockFile.h"
+#include "DayFile.h"
 
 class TIntegerHash;
 class TextGrid;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "StockFile.h"
+#include "DayFile.h"
 
 // The number and geometry half of the charts' drawing toolkit: value-to-pixel mapping,
 // number texts, the indicator series and where scale labels and split numbers go. Pure

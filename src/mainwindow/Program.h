@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "AnalyzeModel.h"
-#include "DataDLModel.h"
+#include "DayDownloadModel.h"
 #include "KLineModel.h"
 #include "MagicStockModel.h"
 #include "MainModel.h"

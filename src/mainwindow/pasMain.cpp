@@ -33,7 +33,7 @@
 #include "RichLines.h"
 #include "Splitter.h"
 #include "StockModel.h"
-#include "pasF052.h"
+#include "KLineWindow.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "DayFileWriter.h"
 #include "FileIo.h"
-#include "StockFile.h"
+#include "DayFile.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "CliModels.h"
-#include "DataDLModel.h"
+#include "DayDownloadModel.h"
 #include "Numbers.h"
 #include "RealTimeSession.h"
 #include "StartModel.h"

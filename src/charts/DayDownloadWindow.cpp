@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pasDataDL.h"
+#include "DayDownloadWindow.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "DataDLModel.h"
+#include "DayDownloadModel.h"
 
 TfrmDataDL::TfrmDataDL(TfrmDataDLModel& model, TTDXManager& client, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_model(model), m_client(client) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DataDLModel.h"
+#include "DayDownloadModel.h"
 
 #include <QDateTime>
 #include <QLocale>

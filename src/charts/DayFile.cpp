@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "StockFile.h"
+#include "DayFile.h"
 
 #include <algorithm>
 #include <climits>

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "DataDLModel.h"
+#include "DayDownloadModel.h"
 #include "Hashes.h"
 #include "StockDirectory.h"
-#include "StockFile.h"
+#include "DayFile.h"
 #include "TextGrid.h"
 #include "QuoteClient.h"
 

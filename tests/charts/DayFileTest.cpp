@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "StockFile.h"
+#include "DayFile.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pasF050.h"
+#include "MinuteChartWindow.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pasF052.h"
+#include "KLineWindow.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
