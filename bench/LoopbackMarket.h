@@ -11,7 +11,7 @@
 #include "MainModel.h"
 #include "SampleData.h"
 #include "Server.h"
-#include "StockModel.h"
+#include "WatchListModel.h"
 
 // The event loop a benchmark's client runs in.
 inline QCoreApplication& BenchApplication() {

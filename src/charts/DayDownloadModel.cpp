@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "GuiThread.h"
-#include "Hashes.h"
+#include "CodeIndex.h"
 #include "Numbers.h"
 #include "ScopeExit.h"
 #include "StockDirectory.h"

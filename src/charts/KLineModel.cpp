@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "GuiThread.h"
-#include "Hashes.h"
+#include "CodeIndex.h"
 #include "Numbers.h"
 #include "StockDirectory.h"
 #include "TextGrid.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "Hashes.h"
+#include "CodeIndex.h"
 #include "Numbers.h"
 #include "TextGrid.h"
 

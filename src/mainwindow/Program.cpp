@@ -10,11 +10,11 @@
 #include "DayDownloadWindow.h"
 #include "MinuteChartWindow.h"
 #include "KLineWindow.h"
-#include "pasMagicStock.h"
+#include "KeyboardWizardWindow.h"
 #include "pasMain.h"
 #include "pasPostMarket.h"
 #include "pasStart.h"
-#include "pasStock.h"
+#include "WatchListWindow.h"
 
 std::unique_ptr<SingleInstanceGuard> ClaimSingleInstance(const std::string& name) {
     auto guard = std::make_unique<SingleInstanceGuard>(name);

@@ -7,13 +7,13 @@
 #include "AnalyzeModel.h"
 #include "DayDownloadModel.h"
 #include "KLineModel.h"
-#include "MagicStockModel.h"
+#include "KeyboardWizardModel.h"
 #include "MainModel.h"
 #include "PostMarketModel.h"
 #include "ScreeningModel.h"
 #include "RealTimeSession.h"
 #include "StartModel.h"
-#include "StockModel.h"
+#include "WatchListModel.h"
 
 class SingleInstanceGuard;
 class TfrmAnalyze;

@@ -32,7 +32,7 @@
 #include "Renderers.h"
 #include "RichLines.h"
 #include "Splitter.h"
-#include "StockModel.h"
+#include "WatchListModel.h"
 #include "KLineWindow.h"
 
 namespace {

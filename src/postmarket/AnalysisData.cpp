@@ -8,7 +8,7 @@
 #include <optional>
 #include <system_error>
 
-#include "Hashes.h"
+#include "CodeIndex.h"
 #include "Numbers.h"
 #include "StockDirectory.h"
 #include "TableFile.h"

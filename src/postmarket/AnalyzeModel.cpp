@@ -6,12 +6,12 @@
 #include <system_error>
 
 #include "GuiThread.h"
-#include "Hashes.h"
+#include "CodeIndex.h"
 #include "MainModel.h"
 #include "Numbers.h"
 #include "ScopeExit.h"
 #include "StockDirectory.h"
-#include "StockModel.h"
+#include "WatchListModel.h"
 #include "TableFile.h"
 #include "TradeFlow.h"
 #include "pasCommon.h"

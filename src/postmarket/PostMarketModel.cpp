@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Numbers.h"
-#include "StockModel.h"
+#include "WatchListModel.h"
 #include "TableFile.h"
 #include "pasCommon.h"
 

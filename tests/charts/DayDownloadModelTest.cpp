@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "DayDownloadModel.h"
-#include "Hashes.h"
+#include "CodeIndex.h"
 #include "StockDirectory.h"
 #include "DayFile.h"
 #include "TextGrid.h"

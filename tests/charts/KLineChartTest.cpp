@@ -8,7 +8,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "Hashes.h"
+#include "CodeIndex.h"
 #include "KLineModel.h"
 #include "StockDirectory.h"
 #include "TextGrid.h"

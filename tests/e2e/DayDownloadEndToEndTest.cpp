@@ -19,7 +19,7 @@
 #include "StartModel.h"
 #include "StockDirectory.h"
 #include "DayFile.h"
-#include "StockModel.h"
+#include "WatchListModel.h"
 #include "SyntheticMarket.h"
 #include "Responder.h"
 

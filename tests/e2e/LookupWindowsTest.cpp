@@ -18,9 +18,9 @@
 #include "IniFile.h"
 #include "Program.h"
 #include "StockDirectory.h"
-#include "pasMagicStock.h"
+#include "KeyboardWizardWindow.h"
 #include "pasMain.h"
-#include "pasStock.h"
+#include "WatchListWindow.h"
 
 namespace {
 

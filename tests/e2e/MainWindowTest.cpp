@@ -38,7 +38,7 @@
 #include "SingleInstance.h"
 #include "pasAnalyze.h"
 #include "DayDownloadWindow.h"
-#include "pasMagicStock.h"
+#include "KeyboardWizardWindow.h"
 #include "MinuteChartWindow.h"
 #include "KLineWindow.h"
 #include "StockDirectory.h"

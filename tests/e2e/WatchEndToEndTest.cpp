@@ -15,7 +15,7 @@
 #include "Numbers.h"
 #include "RealTimeSession.h"
 #include "StartModel.h"
-#include "StockModel.h"
+#include "WatchListModel.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Hashes.h"
+#include "CodeIndex.h"
 #include "StockDirectory.h"
 #include "TextGrid.h"
 

@@ -11,7 +11,7 @@
 #include "IniFile.h"
 #include "MainModel.h"
 #include "StockDirectory.h"
-#include "StockModel.h"
+#include "WatchListModel.h"
 #include "TableFile.h"
 #include "QuoteClient.h"
 

@@ -7,7 +7,7 @@
 #include "IniFile.h"
 #include "MainModel.h"
 #include "PostMarketModel.h"
-#include "StockModel.h"
+#include "WatchListModel.h"
 #include "TableFile.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "MainModel.h"
-#include "StockModel.h"
+#include "WatchListModel.h"
 
 // What the network commands start from, as the desktop program does: the main model with
 // its quote table, and the stock directory and watch list loaded from the folder (a

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "StockModel.h"
+#include "WatchListModel.h"
 
 #include <system_error>
 

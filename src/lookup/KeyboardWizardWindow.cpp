@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pasMagicStock.h"
+#include "KeyboardWizardWindow.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -7,11 +7,11 @@
 
 #include "GridView.h"
 #include "GuiThread.h"
-#include "MagicStockModel.h"
+#include "KeyboardWizardModel.h"
 #include "MainModel.h"
 #include "ResultList.h"
 #include "StockDirectory.h"
-#include "StockModel.h"
+#include "WatchListModel.h"
 
 TfrmMagicStock::TfrmMagicStock(TfrmMagicStockModel& model, MainModel& main, const TfrmStockModel& directory,
                                QWidget* parent)

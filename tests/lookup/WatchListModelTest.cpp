@@ -8,9 +8,9 @@
 #include "IniFile.h"
 #include "TableFile.h"
 #include "pasCommon.h"
-#include "MagicStockModel.h"
+#include "KeyboardWizardModel.h"
 #include "MainModel.h"
-#include "StockModel.h"
+#include "WatchListModel.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Hashes.h"
+#include "CodeIndex.h"
 
 std::uint32_t THash::hashOf(std::string_view key) {
     std::uint32_t h = 0x12345670;

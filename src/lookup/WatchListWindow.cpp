@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pasStock.h"
+#include "WatchListWindow.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,7 +13,7 @@
 #include "MainModel.h"
 #include "ResultList.h"
 #include "StockDirectory.h"
-#include "StockModel.h"
+#include "WatchListModel.h"
 
 TfrmStock::TfrmStock(TfrmStockModel& model, MainModel& main, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_model(model), m_main(main) {

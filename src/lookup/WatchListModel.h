@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Hashes.h"
+#include "CodeIndex.h"
 #include "Status.h"
 #include "TextGrid.h"
 

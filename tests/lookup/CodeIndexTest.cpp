@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Hashes.h"
+#include "CodeIndex.h"
 #include "Numbers.h"
 
 TEST(THash, HashOfKnownKeys) {

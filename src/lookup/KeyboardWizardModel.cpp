@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MagicStockModel.h"
+#include "KeyboardWizardModel.h"
 
-#include "Hashes.h"
+#include "CodeIndex.h"
 #include "MainModel.h"
 #include "Numbers.h"
 #include "StockDirectory.h"
