@@ -11,7 +11,7 @@
 #include "MinuteChartWindow.h"
 #include "KLineWindow.h"
 #include "KeyboardWizardWindow.h"
-#include "pasMain.h"
+#include "MainWindow.h"
 #include "pasPostMarket.h"
 #include "pasStart.h"
 #include "WatchListWindow.h"

@@ -19,7 +19,7 @@
 #include "Program.h"
 #include "StockDirectory.h"
 #include "KeyboardWizardWindow.h"
-#include "pasMain.h"
+#include "MainWindow.h"
 #include "WatchListWindow.h"
 
 namespace {

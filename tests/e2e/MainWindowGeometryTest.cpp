@@ -19,7 +19,7 @@
 #include "GridView.h"
 #include "PanelWidget.h"
 #include "Program.h"
-#include "pasMain.h"
+#include "MainWindow.h"
 #include "pasStart.h"
 
 namespace {

@@ -42,7 +42,7 @@
 #include "MinuteChartWindow.h"
 #include "KLineWindow.h"
 #include "StockDirectory.h"
-#include "pasMain.h"
+#include "MainWindow.h"
 #include "pasPostMarket.h"
 #include "pasStart.h"
 #include "TableText.h"
