@@ -11,7 +11,7 @@
 
 #include <chrono>
 
-#include "AnalyzeModel.h"
+#include "ReplayModel.h"
 #include "LoopbackMarket.h"
 #include "RealTimeSession.h"
 #include "StartModel.h"

@@ -6,13 +6,13 @@
 
 #include "MessageBox.h"
 #include "SingleInstance.h"
-#include "pasAnalyze.h"
+#include "ReplayWindow.h"
 #include "DayDownloadWindow.h"
 #include "MinuteChartWindow.h"
 #include "KLineWindow.h"
 #include "KeyboardWizardWindow.h"
 #include "MainWindow.h"
-#include "pasPostMarket.h"
+#include "PostMarketWindow.h"
 #include "pasStart.h"
 #include "WatchListWindow.h"
 

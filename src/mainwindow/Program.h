@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "AnalyzeModel.h"
+#include "ReplayModel.h"
 #include "DayDownloadModel.h"
 #include "KLineModel.h"
 #include "KeyboardWizardModel.h"

@@ -12,7 +12,7 @@
 #include "../support/ReferenceFlow.h"
 #include "../support/ScriptedServer.h"
 #include "../support/TdxsimProcess.h"
-#include "AnalyzeModel.h"
+#include "ReplayModel.h"
 #include "GpData.h"
 #include "Responder.h"
 #include "SyntheticMarket.h"

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <optional>
 
-#include "AnalyzeModel.h"
+#include "ReplayModel.h"
 #include "CliModels.h"
 #include "Numbers.h"
 #include "RealTimeSession.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "AnalysisArchive.h"
-#include "AnalyzeModel.h"
+#include "ReplayModel.h"
 #include "Numbers.h"
 #include "SampleData.h"
 #include "TableFile.h"

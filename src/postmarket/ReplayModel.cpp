@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AnalyzeModel.h"
+#include "ReplayModel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pasAnalyze.h"
+#include "ReplayWindow.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "AnalyzeModel.h"
+#include "ReplayModel.h"
 #include "GridView.h"
 #include "MessageBox.h"
 #include "PanelWidget.h"
-#include "pasPostMarket.h"
+#include "PostMarketWindow.h"
 #include "Renderers.h"
 
 TfrmAnalyze::TfrmAnalyze(TfrmAnalyzeModel& model, std::filesystem::path programFolder, TTDXManager& client,

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "AnalyzeModel.h"
+#include "ReplayModel.h"
 #include "IniFile.h"
 #include "MainModel.h"
 #include "StockDirectory.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pasPostMarket.h"
+#include "PostMarketWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
