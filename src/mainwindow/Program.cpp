@@ -13,7 +13,7 @@
 #include "KeyboardWizardWindow.h"
 #include "MainWindow.h"
 #include "PostMarketWindow.h"
-#include "pasStart.h"
+#include "StartDialog.h"
 #include "WatchListWindow.h"
 
 std::unique_ptr<SingleInstanceGuard> ClaimSingleInstance(const std::string& name) {

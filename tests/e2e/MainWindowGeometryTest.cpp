@@ -20,7 +20,7 @@
 #include "PanelWidget.h"
 #include "Program.h"
 #include "MainWindow.h"
-#include "pasStart.h"
+#include "StartDialog.h"
 
 namespace {
 

@@ -44,7 +44,7 @@
 #include "StockDirectory.h"
 #include "MainWindow.h"
 #include "PostMarketWindow.h"
-#include "pasStart.h"
+#include "StartDialog.h"
 #include "TableText.h"
 
 namespace {

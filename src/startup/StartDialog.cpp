@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pasStart.h"
+#include "StartDialog.h"
 
 #include <QComboBox>
 #include <QEvent>
