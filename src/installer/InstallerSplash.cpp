@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pasStart.h"
+#include "InstallerSplash.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pasStep.h"
+#include "InstallerPages.h"
 
 #include <QCloseEvent>
 #include <QFrame>
