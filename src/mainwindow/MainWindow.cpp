@@ -29,7 +29,7 @@
 #include "Numbers.h"
 #include "PanelWidget.h"
 #include "RealTimeSession.h"
-#include "Renderers.h"
+#include "CellRenderers.h"
 #include "RichLines.h"
 #include "Splitter.h"
 #include "WatchListModel.h"

@@ -20,7 +20,7 @@
 #include "MessageBox.h"
 #include "PanelWidget.h"
 #include "PostMarketModel.h"
-#include "Renderers.h"
+#include "CellRenderers.h"
 #include "ScreeningModel.h"
 #include "TableText.h"
 #include "pasCommon.h"

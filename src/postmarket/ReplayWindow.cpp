@@ -12,7 +12,7 @@
 #include "MessageBox.h"
 #include "PanelWidget.h"
 #include "PostMarketWindow.h"
-#include "Renderers.h"
+#include "CellRenderers.h"
 
 TfrmAnalyze::TfrmAnalyze(TfrmAnalyzeModel& model, std::filesystem::path programFolder, TTDXManager& client,
                          QWidget* parent)

@@ -9,18 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "CellDraw.h"
+
 class Canvas;
 class TextGrid;
-
-struct DrawState {
-    bool selected = false;  // inside the grid's selection
-    bool focused = false;   // the current cell of a view that has the keyboard focus
-    bool fixed = false;     // a fixed row or column
-};
-
-// Paints one whole cell; rect is the cell's rectangle in the view, and painting is
-// clipped to it. The renderers of the windows have this signature.
-using DrawCellFn = std::function<void(Canvas&, TextGrid&, int column, int row, const QRect& rect, DrawState)>;
 
 // Shows a TextGrid that it does not own (the grid must outlive the view, or be replaced
 // first): fixed rows and columns stay in place while the rest scrolls, columns of width 0

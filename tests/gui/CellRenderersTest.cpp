@@ -7,7 +7,7 @@
 
 #include "Canvas.h"
 #include "Pixels.h"
-#include "Renderers.h"
+#include "CellRenderers.h"
 #include "TextGrid.h"
 
 namespace {

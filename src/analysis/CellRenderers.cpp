@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Renderers.h"
+#include "CellRenderers.h"
 
 #include <QRect>
 #include <cmath>
