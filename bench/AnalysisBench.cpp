@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TradeFlow.h"
-#include "pasCommon.h"
+#include "QuoteTable.h"
 
 namespace {
 

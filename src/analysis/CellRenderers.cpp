@@ -10,7 +10,7 @@
 #include "Numbers.h"
 #include "TextGrid.h"
 #include "ViewItems.h"
-#include "pasCommon.h"
+#include "QuoteTable.h"
 
 namespace {
 const QColor kBlack(0, 0, 0);

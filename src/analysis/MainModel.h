@@ -13,7 +13,7 @@
 #include "MarketDirectory.h"
 #include "TextGrid.h"
 #include "ViewItems.h"
-#include "pasCommon.h"
+#include "QuoteTable.h"
 
 class TTDXManager;
 

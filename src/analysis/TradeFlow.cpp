@@ -8,7 +8,7 @@
 
 #include "Numbers.h"
 #include "TextGrid.h"
-#include "pasCommon.h"
+#include "QuoteTable.h"
 
 namespace {
 

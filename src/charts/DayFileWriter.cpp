@@ -9,7 +9,7 @@
 #include "FileIo.h"
 #include "Numbers.h"
 #include "DayFile.h"
-#include "pasCommon.h"
+#include "QuoteTable.h"
 
 double DayNumber(int year, int month, int day) {
     return static_cast<double>(civil::daysFromCivil(year, month, day) - civil::daysFromCivil(1899, 12, 30));

@@ -8,7 +8,7 @@
 
 #include "MainModel.h"
 #include "Numbers.h"
-#include "pasCommon.h"
+#include "QuoteTable.h"
 
 void MinuteSeries::reset() {
     volumeHigh = 10;

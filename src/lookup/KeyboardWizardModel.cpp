@@ -5,7 +5,7 @@
 #include "MainModel.h"
 #include "Numbers.h"
 #include "StockDirectory.h"
-#include "pasCommon.h"
+#include "QuoteTable.h"
 
 void TfrmMagicStockModel::edt_CNChange(const TextGrid& directory, std::string_view text) {
     try {

@@ -12,7 +12,7 @@
 #include "Numbers.h"
 #include "StockDirectory.h"
 #include "TableFile.h"
-#include "pasCommon.h"
+#include "QuoteTable.h"
 
 namespace {
 

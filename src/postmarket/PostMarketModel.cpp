@@ -8,7 +8,7 @@
 #include "Numbers.h"
 #include "WatchListModel.h"
 #include "TableFile.h"
-#include "pasCommon.h"
+#include "QuoteTable.h"
 
 namespace {
 

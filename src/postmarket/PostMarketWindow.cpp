@@ -23,7 +23,7 @@
 #include "CellRenderers.h"
 #include "ScreeningModel.h"
 #include "TableText.h"
-#include "pasCommon.h"
+#include "QuoteTable.h"
 
 std::function<QString(QWidget*, const QString&)> ChooseCsvFile = [](QWidget* parent, const QString& suggested) {
     return QFileDialog::getSaveFileName(parent, QStringLiteral("导出CSV"), suggested, QStringLiteral("CSV (*.csv)"));

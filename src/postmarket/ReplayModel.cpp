@@ -14,7 +14,7 @@
 #include "WatchListModel.h"
 #include "TableFile.h"
 #include "TradeFlow.h"
-#include "pasCommon.h"
+#include "QuoteTable.h"
 #include "QuoteClient.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "Numbers.h"
 #include "PostMarketModel.h"
 #include "ScopeExit.h"
-#include "pasCommon.h"
+#include "QuoteTable.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "GuiThread.h"
 #include "IniFile.h"
 #include "Numbers.h"
-#include "pasCommon.h"
+#include "QuoteTable.h"
 #include "MainModel.h"
 #include "QuoteClient.h"
 

@@ -12,7 +12,7 @@
 
 #include "Numbers.h"
 #include "TradeFlow.h"
-#include "pasCommon.h"
+#include "QuoteTable.h"
 
 namespace {
 

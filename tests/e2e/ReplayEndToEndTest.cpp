@@ -17,7 +17,7 @@
 #include "Responder.h"
 #include "SyntheticMarket.h"
 #include "TableFile.h"
-#include "pasCommon.h"
+#include "QuoteTable.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "FileIo.h"
 #include "IniFile.h"
 #include "TableFile.h"
-#include "pasCommon.h"
+#include "QuoteTable.h"
 #include "KeyboardWizardModel.h"
 #include "MainModel.h"
 #include "WatchListModel.h"

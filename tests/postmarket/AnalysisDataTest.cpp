@@ -7,7 +7,7 @@
 #include "AnalysisData.h"
 #include "Numbers.h"
 #include "TableFile.h"
-#include "pasCommon.h"
+#include "QuoteTable.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "Gbk.h"
 #include "IniFile.h"
 #include "RealTimeSession.h"
-#include "pasCommon.h"
+#include "QuoteTable.h"
 #include "StartModel.h"
 
 namespace {

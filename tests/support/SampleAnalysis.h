@@ -9,7 +9,7 @@
 #include "AnalysisData.h"
 #include "Numbers.h"
 #include "TableFile.h"
-#include "pasCommon.h"
+#include "QuoteTable.h"
 
 // Made-up replays of the directory's first `stocks` rows over `days` days, newest first,
 // and the five analysis tables the builder makes of them: the same seed, the same files.

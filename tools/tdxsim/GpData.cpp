@@ -12,7 +12,7 @@
 #include "TableFile.h"
 #include "TradeFlow.h"
 #include "TradingDay.h"
-#include "pasCommon.h"
+#include "QuoteTable.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pasCommon.h"
+#include "QuoteTable.h"
 
 #include <algorithm>
 #include <array>

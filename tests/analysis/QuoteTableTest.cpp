@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "pasCommon.h"
+#include "QuoteTable.h"
 
 namespace {
 // A fixed measure: 6 pixels per byte.
