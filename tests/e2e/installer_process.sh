@@ -5,12 +5,9 @@
 # and the finish page ends it with -1.
 # Usage: installer_process.sh INSTALL
 set -euo pipefail
-if [ -z "${DISPLAY:-}" ]; then
-  exec "$(dirname "$(readlink -f "$0")")/on_xvfb.sh" "$0" "$@"
-fi
+source "$(dirname "$(readlink -f "$0")")/x11_helpers.sh"
+x11_prepare "$0" "$@"
 install=$1
-export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "$0")")/../support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-command -v xdotool > /dev/null || { echo "xdotool is missing (scripts/setup installs it)"; exit 1; }
 dir=$(mktemp -d)
 pid=
 cleanup() {
@@ -26,28 +23,9 @@ title='Vexlora股票资金分析系统 V2.0.0.1  安装程序'
 
 # The visible window with this title other than $2, waiting up to 20 s (the splash comes
 # first; each page is a window of its own).
-visible() {
-  for _ in $(seq 1 200); do
-    local w
-    w=$(xdotool search --onlyvisible --name "^$1\$" 2> /dev/null | grep -vx "${2:-none}" | head -1 || true)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-# Waits up to 20 s for the process to end; its exit status in $status.
-ended() {
-  for _ in $(seq 1 200); do
-    if ! kill -0 "$pid" 2> /dev/null; then
-      status=0
-      wait "$pid" || status=$?
-      pid=
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
+visible() { wait_window visible 200 "$1" "${2:-}"; }
+# Waits up to 20 s for the installer to end; its exit status in $status.
+ended() { wait_ended "$pid" 200 && pid=; }
 press() { xdotool windowactivate --sync "$1" 2> /dev/null || true; xdotool windowfocus --sync "$1" key "$2"; }
 
 "$install" > "$dir/install.log" 2>&1 &

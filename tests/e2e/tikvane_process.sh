@@ -8,14 +8,10 @@
 # later.
 # Usage: tikvane_process.sh TIKVANE TDXSIM
 set -euo pipefail
-if [ -z "${DISPLAY:-}" ]; then
-  exec "$(dirname "$(readlink -f "$0")")/on_xvfb.sh" "$0" "$@"
-fi
+source "$(dirname "$(readlink -f "$0")")/x11_helpers.sh"
+x11_prepare "$0" "$@"
 tikvane=$1
 tdxsim=$2
-# Under LeakSanitizer: what system libraries keep at exit is not ours to report.
-export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "$0")")/../support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-command -v xdotool > /dev/null || { echo "xdotool is missing (scripts/setup installs it)"; exit 1; }
 
 dir=$(mktemp -d)
 pids=()
@@ -31,15 +27,7 @@ fail() {
   exit 1
 }
 # The id of the first window with this title, waiting up to 10 s for it.
-window() {
-  for _ in $(seq 1 100); do
-    local w
-    w=$(xdotool search --name "^$1\$" 2> /dev/null | head -1 || true)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
+window() { wait_window any 100 "$1"; }
 # Waits up to 10 s until no window has this title.
 gone() {
   for _ in $(seq 1 100); do
@@ -62,18 +50,6 @@ exit_by_menu() {
   return 1
 }
 running() { kill -0 "$1" 2> /dev/null; }
-# Waits up to $2 tenths of a second for process $1 to end; its exit status in $status.
-ended() {
-  for _ in $(seq 1 "$2"); do
-    if ! running "$1"; then
-      status=0
-      wait "$1" || status=$?
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
 
 for _ in $(seq 1 50); do xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.1; done
 xdotool getdisplaygeometry > /dev/null 2>&1 || fail "the display $DISPLAY does not answer"
@@ -113,7 +89,7 @@ second=$!
 pids+=("$second")
 box=$(window '提示信息') || fail "the second start said nothing"
 press "$box" Return
-ended "$second" 50 || fail "the second start did not end"
+wait_ended "$second" 50 || fail "the second start did not end"
 [ "$status" -eq 0 ] || fail "the second start ended with $status"
 running "$first" || fail "the first copy ended too"
 
@@ -130,6 +106,6 @@ running "$first" || fail "the program ended with the download dialog"
 
 question=$(exit_by_menu "$main") || fail "no second exit question"
 press "$question" Escape  # Cancel: the program ends
-ended "$first" 50 || fail "the program did not end after Cancel"
+wait_ended "$first" 50 || fail "the program did not end after Cancel"
 [ "$status" -eq 255 ] || fail "the program ended with $status, not -1"
 echo "tikvane process: all checks passed"
