@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "TradeFlow.h"
 #include "QuoteTable.h"
+#include "TradeFlow.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 
 #include "DayDownloadModel.h"
+#include "DayFile.h"
 #include "FileIo.h"
 #include "LoopbackMarket.h"
-#include "DayFile.h"
 #include "QuoteClient.h"
 
 namespace {

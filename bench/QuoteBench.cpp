@@ -6,8 +6,8 @@
 
 #include "../tests/support/ReplyFrames.h"
 #include "../tests/support/ScriptedServer.h"
-#include "QuoteProtocol.h"
 #include "QuoteClient.h"
+#include "QuoteProtocol.h"
 
 namespace {
 

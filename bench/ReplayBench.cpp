@@ -11,9 +11,9 @@
 
 #include <chrono>
 
-#include "ReplayModel.h"
 #include "LoopbackMarket.h"
 #include "RealTimeSession.h"
+#include "ReplayModel.h"
 #include "StartModel.h"
 
 namespace {

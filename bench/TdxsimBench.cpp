@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "GpData.h"
+#include "QuoteProtocol.h"
 #include "Server.h"
 #include "SocketIo.h"
-#include "QuoteProtocol.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "Canvas.h"
 #include "Numbers.h"
+#include "QuoteTable.h"
 #include "TextGrid.h"
 #include "ViewItems.h"
-#include "QuoteTable.h"
 
 namespace {
 const QColor kBlack(0, 0, 0);

@@ -5,9 +5,9 @@
 
 #include "GuiThread.h"
 #include "Numbers.h"
+#include "QuoteClient.h"
 #include "ScopeExit.h"
 #include "TradeFlow.h"
-#include "QuoteClient.h"
 
 namespace {
 

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "ReplyRecords.h"
-#include "QuoteProtocol.h"
+#include "ColumnFit.h"
 #include "MarketDirectory.h"
+#include "QuoteProtocol.h"
+#include "QuoteTable.h"
+#include "ReplyRecords.h"
 #include "TextGrid.h"
 #include "ViewItems.h"
-#include "QuoteTable.h"
 
 class TTDXManager;
 

@@ -9,7 +9,7 @@
 #include "FileIo.h"
 #include "Gbk.h"
 #include "Numbers.h"
-#include "QuoteTable.h"
+#include "TextHelpers.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "Numbers.h"
-#include "TextGrid.h"
 #include "QuoteTable.h"
+#include "TextGrid.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "GuiThread.h"
 #include "CodeIndex.h"
+#include "GuiThread.h"
 #include "Numbers.h"
+#include "QuoteClient.h"
 #include "ScopeExit.h"
 #include "StockDirectory.h"
 #include "TextGrid.h"
-#include "QuoteClient.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "DayFileWriter.h"
-#include "ReplyRecords.h"
 #include "QuoteProtocol.h"
+#include "ReplyRecords.h"
 
 class TextGrid;
 class TIntegerHash;

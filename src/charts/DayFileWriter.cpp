@@ -6,10 +6,11 @@
 #include <system_error>
 
 #include "CivilDate.h"
+#include "DayFile.h"
 #include "FileIo.h"
 #include "Numbers.h"
-#include "DayFile.h"
 #include "QuoteTable.h"
+#include "TextHelpers.h"
 
 double DayNumber(int year, int month, int day) {
     return static_cast<double>(civil::daysFromCivil(year, month, day) - civil::daysFromCivil(1899, 12, 30));

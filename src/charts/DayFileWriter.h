@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Status.h"
 #include "ReplyRecords.h"
+#include "Status.h"
 
 // Writes a stock's day file (data/<code>.dat beside the program) from one day-line reply,
 // oldest day first. Each reply day becomes a text line "yyyymmdd:code:open:high:low:close:

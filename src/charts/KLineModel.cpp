@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <system_error>
 
-#include "GuiThread.h"
 #include "CodeIndex.h"
+#include "GuiThread.h"
 #include "Numbers.h"
+#include "QuoteClient.h"
 #include "StockDirectory.h"
 #include "TextGrid.h"
-#include "QuoteClient.h"
 
 namespace {
 constexpr int kCloseAveragePeriods[4] = {5, 10, 20, 60};

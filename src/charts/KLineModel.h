@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "StockDraw.h"
 #include "DayFile.h"
+#include "StockDraw.h"
 
 class TIntegerHash;
 class TextGrid;

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "StockDraw.h"
-#include "ReplyRecords.h"
 #include "QuoteProtocol.h"
+#include "ReplyRecords.h"
+#include "StockDraw.h"
 
 class MainModel;
 

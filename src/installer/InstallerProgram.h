@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "InstallModel.h"
-#include "InstallerSplash.h"
 #include "InstallerPages.h"
+#include "InstallerSplash.h"
 
 // The installer with its windows: the splash, then the seven pages over one InstallModel.
 // The outside world goes through the hooks, so tests see what it would start or open.

@@ -4,8 +4,8 @@
 #include "CodeIndex.h"
 #include "MainModel.h"
 #include "Numbers.h"
-#include "StockDirectory.h"
 #include "QuoteTable.h"
+#include "StockDirectory.h"
 
 void TfrmMagicStockModel::edt_CNChange(const TextGrid& directory, std::string_view text) {
     try {

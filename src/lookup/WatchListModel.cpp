@@ -5,9 +5,9 @@
 
 #include "IniFile.h"
 #include "Numbers.h"
+#include "QuoteTable.h"
 #include "StockDirectory.h"
 #include "TableFile.h"
-#include "QuoteTable.h"
 
 namespace {
 

@@ -19,21 +19,21 @@
 #include <cstdlib>
 #include <thread>
 
+#include "CellRenderers.h"
 #include "ChartWidget.h"
 #include "FieldRow.h"
 #include "GridView.h"
 #include "GuiThread.h"
 #include "KLineModel.h"
+#include "KLineWindow.h"
 #include "MainModel.h"
 #include "MessageBox.h"
 #include "Numbers.h"
 #include "PanelWidget.h"
 #include "RealTimeSession.h"
-#include "CellRenderers.h"
 #include "RichLines.h"
 #include "Splitter.h"
 #include "WatchListModel.h"
-#include "KLineWindow.h"
 
 namespace {
 

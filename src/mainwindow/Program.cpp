@@ -4,15 +4,16 @@
 #include <QApplication>
 #include <QFontMetrics>
 
-#include "MessageBox.h"
-#include "SingleInstance.h"
-#include "ReplayWindow.h"
 #include "DayDownloadWindow.h"
-#include "MinuteChartWindow.h"
 #include "KLineWindow.h"
 #include "KeyboardWizardWindow.h"
 #include "MainWindow.h"
+#include "MessageBox.h"
+#include "MinuteChartWindow.h"
 #include "PostMarketWindow.h"
+#include "ReplayWindow.h"
+#include "ScreeningWindow.h"
+#include "SingleInstance.h"
 #include "StartDialog.h"
 #include "WatchListWindow.h"
 

@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <memory>
 
-#include "ReplayModel.h"
 #include "DayDownloadModel.h"
 #include "KLineModel.h"
 #include "KeyboardWizardModel.h"
 #include "MainModel.h"
 #include "PostMarketModel.h"
-#include "ScreeningModel.h"
 #include "RealTimeSession.h"
+#include "ReplayModel.h"
+#include "ScreeningModel.h"
 #include "StartModel.h"
 #include "WatchListModel.h"
 

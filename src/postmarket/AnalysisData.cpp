@@ -12,7 +12,6 @@
 #include "Numbers.h"
 #include "StockDirectory.h"
 #include "TableFile.h"
-#include "QuoteTable.h"
 
 namespace {
 

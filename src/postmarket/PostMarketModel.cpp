@@ -5,10 +5,11 @@
 #include <system_error>
 #include <vector>
 
+#include "GridRows.h"
 #include "Numbers.h"
-#include "WatchListModel.h"
-#include "TableFile.h"
 #include "QuoteTable.h"
+#include "TableFile.h"
+#include "WatchListModel.h"
 
 namespace {
 

@@ -5,17 +5,18 @@
 #include <cmath>
 #include <system_error>
 
-#include "GuiThread.h"
 #include "CodeIndex.h"
+#include "GridRows.h"
+#include "GuiThread.h"
 #include "MainModel.h"
 #include "Numbers.h"
+#include "QuoteClient.h"
+#include "QuoteTable.h"
 #include "ScopeExit.h"
 #include "StockDirectory.h"
-#include "WatchListModel.h"
 #include "TableFile.h"
 #include "TradeFlow.h"
-#include "QuoteTable.h"
-#include "QuoteClient.h"
+#include "WatchListModel.h"
 
 namespace {
 

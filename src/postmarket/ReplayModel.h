@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 
-#include "Status.h"
-#include "ReplyRecords.h"
 #include "QuoteProtocol.h"
+#include "ReplyRecords.h"
+#include "Status.h"
 #include "TextGrid.h"
 
 class MainModel;

@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ReplayModel.h"
+#include "CellRenderers.h"
 #include "GridView.h"
 #include "MessageBox.h"
 #include "PanelWidget.h"
 #include "PostMarketWindow.h"
-#include "CellRenderers.h"
+#include "ReplayModel.h"
 
 TfrmAnalyze::TfrmAnalyze(TfrmAnalyzeModel& model, std::filesystem::path programFolder, TTDXManager& client,
                          QWidget* parent)

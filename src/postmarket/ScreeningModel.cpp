@@ -4,10 +4,10 @@
 #include <chrono>
 #include <unordered_map>
 
+#include "GridRows.h"
 #include "Numbers.h"
 #include "PostMarketModel.h"
 #include "ScopeExit.h"
-#include "QuoteTable.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "MessageBox.h"
+#include "PackedNumbers.h"
 #include "ScopeExit.h"
 
 std::mutex MsgLock;

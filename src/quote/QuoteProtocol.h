@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ReplyRecords.h"
 #include "MarketDirectory.h"
+#include "ReplyRecords.h"
 
 // Request frames and the decoding of reply frames: everything the quote client says
 // and hears, without the socket. The byte layouts are described in docs/quote-protocol.md.

@@ -84,18 +84,6 @@ struct TTDX_PKDAT {
 static_assert(sizeof(TTDX_PKDAT) == 177);
 #pragma pack(pop)
 
-// The packed-number decoder: its contract is that of the optional outside library.
-// Reads one number at bytes[0..]; returns the bytes consumed (at least 1), or 0 when
-// the number runs past `available` bytes (value then 0).
-int BufToDouble(double& value, const std::uint8_t* bytes, std::size_t available);
-
-// Loads the outside decoder library (TGear) when present, otherwise keeps the built-in
-// decoder; called once at start-up. Returns whether the library serves.
-bool BindBufToDouble();
-
-// Truncation toward zero into 32 bits; NaN gives 0, out-of-range values saturate.
-std::int32_t TruncToInt32(double x);
-
 bool IsIndexCode(std::string_view code, int market);
 // The price divisor of a security with `decimals` decimals: 100, or 1000 for 3, ...
 float PriceDivisor(int decimals);

@@ -9,10 +9,10 @@
 #include "Gbk.h"
 #include "GuiThread.h"
 #include "IniFile.h"
-#include "Numbers.h"
-#include "QuoteTable.h"
 #include "MainModel.h"
+#include "Numbers.h"
 #include "QuoteClient.h"
+#include "TextHelpers.h"
 
 std::vector<ServerEntry> ParseServerList(std::string_view bytes) {
     std::vector<ServerEntry> servers;

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "Numbers.h"
-#include "TradeFlow.h"
 #include "QuoteTable.h"
+#include "TradeFlow.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "DayDownloadModel.h"
 #include "CodeIndex.h"
-#include "StockDirectory.h"
+#include "DayDownloadModel.h"
 #include "DayFile.h"
-#include "TextGrid.h"
 #include "QuoteClient.h"
+#include "StockDirectory.h"
+#include "TextGrid.h"
 
 namespace {
 

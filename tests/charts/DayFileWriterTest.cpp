@@ -3,9 +3,9 @@
 
 #include <QTemporaryDir>
 
+#include "DayFile.h"
 #include "DayFileWriter.h"
 #include "FileIo.h"
-#include "DayFile.h"
 
 namespace {
 

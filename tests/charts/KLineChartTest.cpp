@@ -10,9 +10,9 @@
 
 #include "CodeIndex.h"
 #include "KLineModel.h"
+#include "QuoteClient.h"
 #include "StockDirectory.h"
 #include "TextGrid.h"
-#include "QuoteClient.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include "../support/ScriptedServer.h"
 #include "../support/TdxsimProcess.h"
 #include "DayDownloadModel.h"
+#include "DayFile.h"
 #include "Numbers.h"
 #include "RealTimeSession.h"
+#include "Responder.h"
 #include "StartModel.h"
 #include "StockDirectory.h"
-#include "DayFile.h"
-#include "WatchListModel.h"
 #include "SyntheticMarket.h"
-#include "Responder.h"
+#include "WatchListModel.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "../support/TdxsimProcess.h"
 #include "GridView.h"
 #include "IniFile.h"
-#include "Program.h"
-#include "StockDirectory.h"
 #include "KeyboardWizardWindow.h"
 #include "MainWindow.h"
+#include "Program.h"
+#include "StockDirectory.h"
 #include "WatchListWindow.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "ChartWidget.h"
 #include "FieldRow.h"
 #include "GridView.h"
+#include "MainWindow.h"
 #include "PanelWidget.h"
 #include "Program.h"
-#include "MainWindow.h"
 #include "StartDialog.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include "../support/ReferenceFlow.h"
 #include "../support/ScriptedServer.h"
 #include "../support/TdxsimProcess.h"
-#include "ReplayModel.h"
 #include "GpData.h"
+#include "QuoteTable.h"
+#include "ReplayModel.h"
 #include "Responder.h"
 #include "SyntheticMarket.h"
 #include "TableFile.h"
-#include "QuoteTable.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 
 #include "../support/BlackHole.h"
-#include "../support/ScriptedServer.h"
 #include "../support/ReferenceFlow.h"
+#include "../support/ScriptedServer.h"
 #include "../support/TdxsimProcess.h"
 #include "Numbers.h"
 #include "RealTimeSession.h"

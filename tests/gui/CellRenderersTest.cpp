@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Canvas.h"
-#include "Pixels.h"
 #include "CellRenderers.h"
+#include "Pixels.h"
 #include "TextGrid.h"
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include "FileIo.h"
 #include "IniFile.h"
-#include "TableFile.h"
-#include "QuoteTable.h"
 #include "KeyboardWizardModel.h"
 #include "MainModel.h"
+#include "QuoteTable.h"
+#include "TableFile.h"
 #include "WatchListModel.h"
 
 namespace {

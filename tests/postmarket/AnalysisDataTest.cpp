@@ -6,8 +6,8 @@
 
 #include "AnalysisData.h"
 #include "Numbers.h"
-#include "TableFile.h"
 #include "QuoteTable.h"
+#include "TableFile.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "IniFile.h"
 #include "MainModel.h"
 #include "PostMarketModel.h"
-#include "WatchListModel.h"
 #include "TableFile.h"
+#include "WatchListModel.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 
 #include <cstring>
 
-#include "ReplayModel.h"
 #include "IniFile.h"
 #include "MainModel.h"
-#include "StockDirectory.h"
-#include "WatchListModel.h"
-#include "TableFile.h"
 #include "QuoteClient.h"
+#include "ReplayModel.h"
+#include "StockDirectory.h"
+#include "TableFile.h"
+#include "WatchListModel.h"
 
 namespace {
 

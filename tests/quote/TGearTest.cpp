@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "PackedNumbers.h"
 #include "ReplyRecords.h"
 
 TEST(OutsideDecoder, ServesEveryPackedNumberWhenPresent) {

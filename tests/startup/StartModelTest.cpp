@@ -10,8 +10,8 @@
 #include "Gbk.h"
 #include "IniFile.h"
 #include "RealTimeSession.h"
-#include "QuoteTable.h"
 #include "StartModel.h"
+#include "TextHelpers.h"
 
 namespace {
 

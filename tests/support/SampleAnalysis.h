@@ -8,8 +8,8 @@
 
 #include "AnalysisData.h"
 #include "Numbers.h"
-#include "TableFile.h"
 #include "QuoteTable.h"
+#include "TableFile.h"
 
 // Made-up replays of the directory's first `stocks` rows over `days` days, newest first,
 // and the five analysis tables the builder makes of them: the same seed, the same files.

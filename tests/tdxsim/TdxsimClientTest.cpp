@@ -14,10 +14,10 @@
 
 #include "../support/ScriptedServer.h"
 #include "../support/TdxsimProcess.h"
+#include "QuoteClient.h"
+#include "ReplyRecords.h"
 #include "Responder.h"
 #include "SocketIo.h"
-#include "ReplyRecords.h"
-#include "QuoteClient.h"
 
 namespace {
 

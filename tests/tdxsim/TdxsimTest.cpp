@@ -16,17 +16,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "AnalysisArchive.h"
 #include "FileIo.h"
 #include "Gbk.h"
-#include "AnalysisArchive.h"
 #include "GpData.h"
+#include "QuoteProtocol.h"
 #include "Responder.h"
 #include "SampleData.h"
-#include "SocketIo.h"
-#include "WebServer.h"
 #include "Server.h"
-#include "QuoteProtocol.h"
+#include "SocketIo.h"
 #include "TableFile.h"
+#include "WebServer.h"
 
 namespace {
 

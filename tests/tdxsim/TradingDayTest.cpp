@@ -6,9 +6,10 @@
 #include <cstring>
 #include <numeric>
 
-#include "Responder.h"
-#include "ReplyRecords.h"
+#include "PackedNumbers.h"
 #include "QuoteProtocol.h"
+#include "ReplyRecords.h"
+#include "Responder.h"
 #include "TradingDay.h"
 
 namespace {

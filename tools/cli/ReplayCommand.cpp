@@ -9,10 +9,10 @@
 #include <iostream>
 #include <optional>
 
-#include "ReplayModel.h"
 #include "CliModels.h"
 #include "Numbers.h"
 #include "RealTimeSession.h"
+#include "ReplayModel.h"
 #include "StartModel.h"
 #include "TableText.h"
 

@@ -6,13 +6,13 @@
 #include <algorithm>
 
 #include "AnalysisArchive.h"
-#include "ReplayModel.h"
 #include "Numbers.h"
+#include "QuoteTable.h"
+#include "ReplayModel.h"
 #include "SampleData.h"
 #include "TableFile.h"
 #include "TradeFlow.h"
 #include "TradingDay.h"
-#include "QuoteTable.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "SyntheticMarket.h"
+#include "MarketTypes.h"
 
 // The day of one stock or fund, drawn from its own seed so that any one security can be
 // generated without the others.
