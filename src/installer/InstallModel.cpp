@@ -3,6 +3,9 @@
 
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -47,17 +50,39 @@ InstallModel::FinishSteps InstallModel::Finish() const {
 
 Status InstallModel::Copy(const Progress& progress) {
     logList.clear();
-    if (edtPath.empty()) {
-        progress.detail("没有指定目标文件夹");
-        return Status::error("没有指定目标文件夹");
+    const Status checked = checkTarget();
+    if (!checked.isOk()) {
+        progress.detail(checked.message());
+        return checked;
     }
-    const Status copied = copyFiles(progress);
-    if (copied.isOk()) makeShortcuts();
-    // Saved after a failure too, so the uninstaller finds the files written before it.
-    const Status saved = logList.empty() ? Status::ok() : saveLog();
-    if (!copied.isOk()) return copied;
-    if (!saved.isOk()) progress.detail(saved.message());
-    return saved;
+    m_earlierShortcuts = earlierShortcuts();
+    Status copied = copyFiles(progress);
+    if (copied.isOk()) {
+        makeShortcuts();
+        copied = saveLog();
+        if (!copied.isOk()) progress.detail(copied.message());
+    }
+    return copied;
+}
+
+Status InstallModel::checkTarget() const {
+    if (edtPath.empty()) return Status::error("没有指定目标文件夹");
+    const std::string path = edtPath.string();
+    // One path a line in the install log: a line break in it would split the log.
+    if (path.find_first_of("\r\n") != std::string::npos) return Status::error("目标文件夹的路径含有换行符, 请换一个文件夹");
+    // Desktop entries and the log hold UTF-8 text only.
+    const std::string asUtf8 = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())).toStdString();
+    if (asUtf8 != path) return Status::error("目标文件夹的路径不是 UTF-8 文字, 请换一个文件夹: " + asUtf8);
+    // A folder someone else made (in a shared parent such as /tmp) may hold links planted
+    // to steer the copy; it is not installed into.
+    struct stat link {}, folder {};
+    const fs::path target = installFolder();
+    if (::lstat(target.c_str(), &link) == 0) {
+        const bool foreign = link.st_uid != ::geteuid() ||
+                             (::stat(target.c_str(), &folder) == 0 && folder.st_uid != ::geteuid());
+        if (foreign) return Status::error("安装文件夹属于另一个用户, 不安装到这里: " + target.string());
+    }
+    return Status::ok();
 }
 
 Status InstallModel::copyFiles(const Progress& progress) {
@@ -106,6 +131,11 @@ Status InstallModel::copyFiles(const Progress& progress) {
             progress.detail(target.string());
         }
         logList.push_back(target);
+        // Saved as the files land, so that an installation left half-way can be uninstalled.
+        if (const Status s = saveLog(); !s.isOk()) {
+            progress.detail(s.message());
+            return s;
+        }
         step();
     }
     progress.bar(100);
@@ -115,21 +145,52 @@ Status InstallModel::copyFiles(const Progress& progress) {
 
 void InstallModel::makeShortcuts() {
     const fs::path folder = installFolder();
+    const fs::path icon = folder / kIconFile;
     const auto log = [&](const fs::path& link) {
         if (link.string().size() > 1) logList.push_back(link);
     };
-    const ShortcutTarget main{folder / mainProgramName, {}, false, "盘中实时资金流向分析"};
+    const auto entry = [&](std::string_view program, std::vector<std::string> arguments, bool terminal,
+                           std::string comment) {
+        // No categories: the group's menu file places them.
+        return ShortcutTarget{.program = folder / program,
+                              .arguments = std::move(arguments),
+                              .terminal = terminal,
+                              .comment = std::move(comment),
+                              .icon = icon,
+                              .categories = {}};
+    };
+    ShortcutTarget main = entry(mainProgramName, {}, false, "盘中实时资金流向分析");
+    main.windowClass = kWindowClass;
+    main.keywords = kKeywords;
     log(CreateShortcut(main, "资金分析系统", kProgramGroup, ShortcutLocation::Programs));
-    log(CreateShortcut({folder / companionProgramName, {}, false, "交易时段小窗口"}, "窗口精灵", kProgramGroup,
+    log(CreateShortcut(entry(companionProgramName, {}, false, "交易时段小窗口"), "窗口精灵", kProgramGroup,
                        ShortcutLocation::Programs));
-    log(CreateShortcut({folder / kServerProgram, {"--clock", "live"}, true, "本机模拟行情和分析数据服务器"},
+    log(CreateShortcut(entry(kServerProgram, {"--clock", "live"}, true, "本机模拟行情和分析数据服务器"),
                        "行情模拟服务器", kProgramGroup, ShortcutLocation::Programs));
-    // Not logged: the uninstaller removes it, and the bookmark, with the group.
-    CreateShortcut({folder / kUninstallProgram, {}, false, "卸载 Vexlora股票资金分析系统"}, "卸载程序", kProgramGroup,
+    // Not logged: the uninstaller removes it, the bookmark and the menu with the group.
+    CreateShortcut(entry(kUninstallProgram, {}, false, "卸载 Vexlora股票资金分析系统"), "卸载程序", kProgramGroup,
                    ShortcutLocation::Programs);
     CreateSiteBookmark(kProgramGroup, kSiteUrl);
+    CreateProgramGroupMenu(kProgramGroup, icon, {"资金分析系统", "窗口精灵", "行情模拟服务器", "卸载程序", "Vexlora"});
+    // Loose entries, placed by their categories.
+    main.categories = ShortcutTarget{}.categories;
     if (desktopShortcut) log(CreateShortcut(main, "Vexlora", "", ShortcutLocation::Desktop));
     if (quickLaunchShortcut) log(CreateShortcut(main, "Vexlora", "", ShortcutLocation::QuickLaunch));
+}
+
+std::vector<fs::path> InstallModel::earlierShortcuts() const {
+    std::vector<fs::path> shortcuts;
+    std::string earlier;
+    if (!fileio::readFile(installFolder() / kInstallLogName, earlier, 1 << 20).isOk()) return shortcuts;
+    std::size_t start = 0;
+    while (start < earlier.size()) {
+        const std::size_t end = std::min(earlier.find('\n', start), earlier.size());
+        const fs::path path(earlier.substr(start, end - start));
+        start = end + 1;
+        std::error_code ec;
+        if (path.extension() == ".desktop" && fs::is_regular_file(path, ec)) shortcuts.push_back(path);
+    }
+    return shortcuts;
 }
 
 Status InstallModel::saveLog() const {
@@ -137,18 +198,7 @@ Status InstallModel::saveLog() const {
     for (const fs::path& path : logList) text += path.string() + "\n";
     // Shortcuts an earlier installation made and this one did not (a desktop shortcut not
     // chosen this time) stay listed while they exist, so that uninstall still finds them.
-    std::string earlier;
-    if (fileio::readFile(installFolder() / kInstallLogName, earlier).isOk()) {
-        std::size_t start = 0;
-        while (start < earlier.size()) {
-            const std::size_t end = std::min(earlier.find('\n', start), earlier.size());
-            const fs::path path(earlier.substr(start, end - start));
-            start = end + 1;
-            std::error_code ec;
-            if (path.extension() == ".desktop" && std::ranges::find(logList, path) == logList.end() &&
-                fs::is_regular_file(path, ec))
-                text += path.string() + "\n";
-        }
-    }
+    for (const fs::path& path : m_earlierShortcuts)
+        if (std::ranges::find(logList, path) == logList.end()) text += path.string() + "\n";
     return fileio::writeFileAtomically(installFolder() / kInstallLogName, text);
 }

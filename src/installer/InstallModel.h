@@ -18,6 +18,11 @@ inline constexpr const char* kSiteUrl = "https://www.vexlora.example";
 inline constexpr const char* kProgramGroup = "Vexlora";
 inline constexpr const char* kInstallFolderName = "vexlora";
 inline constexpr const char* kInstallLogName = "InsLog.log";
+// The picture of the shortcuts and the menu, shipped in the install folder.
+inline constexpr const char* kIconFile = "logo.svg";
+// The class of the main program's windows (its desktop file name) and its search words.
+inline constexpr const char* kWindowClass = "vexlora";
+inline constexpr const char* kKeywords = "股票;资金流向;DDX;DMD;A股;stock;fund flow;";
 
 // The default target folder: the user's data folder ($XDG_DATA_HOME, by default
 // ~/.local/share), so that the programs can write beside themselves.
@@ -38,9 +43,11 @@ public:
     void BuildPayloadTable() { payloadTable = ::BuildPayloadTable(); }
 
     // Writes the payload into edtPath/vexlora, makes the shortcuts of the chosen tasks and
-    // the install log. An error stops it at the file that failed (named in the details);
-    // the files written before stay, and the log lists them. An empty edtPath (no default
-    // folder and none picked) is no place to install to.
+    // the install log, which is saved as each file lands. An error stops it at the file
+    // that failed (named in the details, with the system's reason); the files written before
+    // stay, and the log lists them. Refused before anything is written: an empty edtPath (no
+    // default folder and none picked), a path with a line break or that is not UTF-8, and an
+    // install folder that belongs to another user.
     Status Copy(const Progress& progress);
 
     std::filesystem::path installFolder() const { return edtPath / kInstallFolderName; }
@@ -73,9 +80,12 @@ public:
     std::vector<std::filesystem::path> logList;
 
 private:
+    Status checkTarget() const;
     Status copyFiles(const Progress& progress);
     void makeShortcuts();
+    std::vector<std::filesystem::path> earlierShortcuts() const;
     Status saveLog() const;
 
     PayloadSource m_payload;
+    std::vector<std::filesystem::path> m_earlierShortcuts;
 };

@@ -12,12 +12,13 @@
 
 namespace {
 
-// The system's files in the order they are written: the data and the help page, then the
-// programs (the main program, its command-line twin, the companion, the local quote server
-// the shipped server list points at, the uninstaller).
-constexpr const char* kFiles[] = {"band.bin",   "config.ini", "connect.cfg", "help.html",   "hskddx.bin",
-                                  "hskdmd.bin", "hskfj.bin",  "hskhz.bin",   "hskqt.bin",   "tikvane",
-                                  "tikvane-cli", "borvix",    "tdxsim",      "uninstall"};
+// The system's files in the order they are written: the uninstaller first, so that an
+// installation left half-way can be undone; then the data, the help page and the picture
+// of the shortcuts; then the programs (the main program, its command-line twin, the
+// companion, the local quote server the shipped server list points at).
+constexpr const char* kFiles[] = {"uninstall", "band.bin",  "config.ini", "connect.cfg", "help.html",
+                                  "hskddx.bin", "hskdmd.bin", "hskfj.bin", "hskhz.bin",  "hskqt.bin",
+                                  "logo.svg",  "tikvane",   "tikvane-cli", "borvix",     "tdxsim"};
 
 void eraseAll(std::string& text, std::string_view word) {
     if (word.empty()) return;

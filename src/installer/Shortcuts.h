@@ -20,10 +20,16 @@ enum class ShortcutLocation {
 std::filesystem::path ShellFolder(ShortcutLocation location);
 
 struct ShortcutTarget {
-    std::filesystem::path program;  // absolute
-    std::vector<std::string> arguments;
+    std::filesystem::path program{};  // absolute
+    std::vector<std::string> arguments{};
     bool terminal = false;  // a console program, started in a terminal
-    std::string comment;    // what it is for, shown as the entry's tooltip
+    std::string comment{};  // what it is for, shown as the entry's tooltip
+    std::filesystem::path icon{};  // an absolute picture, or none
+    std::string windowClass{};     // the class of the program's windows, so docks group them
+    std::string keywords{};        // "a;b;" for the launchers' search
+    // The menu's categories; entries of a program group have none, as the group's own
+    // menu file places them.
+    std::string categories = "Office;Finance;";
 };
 
 // Writes the desktop entry `name`.desktop (the name's extension replaced) that starts the
@@ -37,6 +43,20 @@ std::filesystem::path CreateShortcut(const ShortcutTarget& target, const std::st
 
 // The bookmark of the maker's web site: a link entry "Vexlora.desktop" in the program group.
 std::filesystem::path CreateSiteBookmark(const std::string& group, const std::string& url);
+
+// The program group as a submenu of the applications menu, as the freedesktop menu rules
+// provide: the directory entry (its name and icon) and a merged menu file that lists the
+// group's entries by their desktop-file ids ("group-name.desktop"). Returns the two paths,
+// or nothing when either cannot be written.
+std::vector<std::filesystem::path> CreateProgramGroupMenu(const std::string& group, const std::filesystem::path& icon,
+                                                          const std::vector<std::string>& entryNames);
+// Where that menu's two files go: $XDG_DATA_HOME/desktop-directories/vexlora-GROUP.directory
+// and $XDG_CONFIG_HOME/menus/applications-merged/vexlora-GROUP.menu.
+std::vector<std::filesystem::path> ProgramGroupMenuFiles(const std::string& group);
+
+// The program a desktop entry's Exec key starts (its first word, unquoted and unescaped),
+// or an empty path when the entry has no Exec key.
+std::filesystem::path DesktopEntryProgram(const std::string& entryText);
 
 // The text of a desktop entry's Exec key for these words: each quoted when it holds a
 // character the desktop-entry rules reserve, then escaped as every string value is.

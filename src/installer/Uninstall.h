@@ -20,9 +20,17 @@ struct UninstallReport {
 // archive, and the settings when they differ from the shipped ones.
 std::vector<std::filesystem::path> UserDataOf(const std::filesystem::path& folder, std::string_view shippedSettings);
 
-// Removes every file and shortcut InsLog.log in the folder lists (a listed path outside the
-// folder is removed only when it is a desktop entry), the uninstaller's own shortcut and
-// the bookmark beside the listed program-group shortcuts, those groups and the folder when
-// they are empty, and the log. The user's data stay unless `removeUserData`. An error when
-// the folder holds no install log.
+// Undoes the installation in `folder`, which must be one: a folder whose InsLog.log names
+// its main program or its uninstaller, and that file is there (paths compared with every
+// link resolved). Anything else is refused with an error, and nothing is removed.
+//
+// A log line is taken as the bytes up to its line end. Removed are: the listed files that
+// lie inside the folder (links resolved; a listed link is removed, never its target); the
+// listed desktop entries that lie where the installer writes them (the applications folder
+// and its program group, the desktop, autostart) and start a program of this installation;
+// the group's uninstaller entry and bookmark, its menu files and the group folder once no
+// other installation's entries are left in it; the folder when empty. A line with a NUL, a
+// ".." or a path elsewhere is skipped and reported. The user's data stay unless
+// `removeUserData`, which removes only those names. The log goes once nothing it names is
+// left to remove; otherwise it is rewritten to name what is left.
 UninstallReport Uninstall(const std::filesystem::path& folder, bool removeUserData, std::string_view shippedSettings);

@@ -21,7 +21,14 @@ int unattended(int argc, char** argv) {
         const std::string_view a = argv[i];
         if (a == "--desktop") model.desktopShortcut = true;
         else if (a == "--quick-launch") model.quickLaunchShortcut = true;
-        else if (a == "--target" && i + 1 < argc) model.edtPath = std::filesystem::absolute(argv[++i]);
+        else if (a == "--target" && i + 1 < argc) {
+            const std::string_view target = argv[++i];
+            if (target.empty()) {
+                std::cerr << "install: the target folder is empty\n";
+                return 1;
+            }
+            model.edtPath = std::filesystem::absolute(target);
+        }
         else {
             std::cerr << "usage: install --unattended --target DIR [--desktop] [--quick-launch]\n";
             return 2;

@@ -39,7 +39,14 @@ int main(int argc, char** argv) {
         const std::string_view a = argv[i];
         if (a == "--unattended") unattended = true;
         else if (a == "--purge") purge = true;
-        else if (a == "--folder" && i + 1 < argc) folder = std::filesystem::absolute(argv[++i]);
+        else if (a == "--folder" && i + 1 < argc) {
+            const std::string_view given = argv[++i];
+            if (given.empty()) {
+                std::cerr << "uninstall: the folder is empty\n";
+                return 1;
+            }
+            folder = std::filesystem::absolute(given);
+        }
         else {
             std::cerr << "usage: uninstall [--unattended] [--purge] [--folder DIR]\n";
             return 2;

@@ -497,7 +497,12 @@ QFont TfrmMain::windowFont() {
 }
 
 void TfrmMain::startCompanion() {
-    const QString program = programFolder + QStringLiteral("/borvix");
+    // In the program folder, or else beside this program (the package keeps the programs
+    // apart from the user's folder).
+    QString program = programFolder + QStringLiteral("/borvix");
+    if (const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/borvix");
+        !QFileInfo::exists(program) && QFileInfo::exists(beside))
+        program = beside;
     if (!startProgram(program))
         showMessageBox({"提示信息", "无法启动窗口精灵: " + program.toStdString(), MessageButtons::Ok,
                         MessageIcon::Information});

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "Program.h"
+#include "ProgramFolder.h"
 #include "QtMessageBox.h"
 #include "SingleInstance.h"
 
@@ -12,8 +13,12 @@ int main(int argc, char** argv) {
     installChineseTranslations();
     const auto guard = ClaimSingleInstance();
     if (!guard) return 0;
-    QApplication::setApplicationName(QStringLiteral("Vexlora股票资金分析系统"));
-    TikvaneProgram program(QCoreApplication::applicationDirPath().toStdString());
+    // The name gives the windows' class ("vexlora"), the one desktop entries name in
+    // StartupWMClass, so docks group the windows under their launcher. No display name is
+    // set: Qt would append it to every window's caption.
+    QApplication::setApplicationName(QStringLiteral("vexlora"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vexlora"));
+    TikvaneProgram program(ProgramFolder());
     program.start();
     return QApplication::exec();
 }

@@ -21,8 +21,8 @@ mkdir -p "$HOME/Desktop"
 target=$dir/target
 folder=$target/vexlora
 apps=$HOME/.local/share/applications
-files=(band.bin config.ini connect.cfg help.html hskddx.bin hskdmd.bin hskfj.bin hskhz.bin hskqt.bin
-       tikvane tikvane-cli borvix tdxsim uninstall)
+files=(uninstall band.bin config.ini connect.cfg help.html hskddx.bin hskdmd.bin hskfj.bin hskhz.bin hskqt.bin
+       logo.svg tikvane tikvane-cli borvix tdxsim)
 
 "$install" --unattended --target "$target" --desktop > "$dir/out" 2> "$dir/err" || fail "install failed: $(cat "$dir/err")"
 expected=()
@@ -34,7 +34,8 @@ for f in tikvane tikvane-cli borvix tdxsim uninstall; do [ -x "$folder/$f" ] || 
 expected+=("$apps/Vexlora/资金分析系统.desktop" "$apps/Vexlora/窗口精灵.desktop" "$apps/Vexlora/行情模拟服务器.desktop"
            "$HOME/Desktop/Vexlora.desktop")
 diff <(printf '%s\n' "${expected[@]}") "$folder/InsLog.log" || fail "the install log"
-for entry in "$apps"/Vexlora/*.desktop "$HOME/Desktop/Vexlora.desktop"; do
+for entry in "$apps"/Vexlora/*.desktop "$HOME/Desktop/Vexlora.desktop" \
+             "$HOME/.local/share/desktop-directories/vexlora-Vexlora.directory"; do
   out=$(desktop-file-validate "$entry" 2>&1) || fail "$entry: $out"
   [ -z "$out" ] || fail "$entry: $out"
 done
@@ -75,6 +76,19 @@ mkdir -p "$folder/data" && echo day > "$folder/data/000001.dat"
 [ ! -e "$folder" ] || fail "the folder stays after --purge: $(ls -A "$folder")"
 
 # Bad calls: a one-line reason and status 1 (or 2 for usage).
-if "$install" --unattended --target /proc/vexlora 2> "$dir/err" > /dev/null; then fail "an impossible target passed"; fi
-[ "$(wc -l < "$dir/err")" -eq 1 ] || fail "more than one line: $(cat "$dir/err")"
+refused() {
+  local status=0
+  "$@" > /dev/null 2> "$dir/err" || status=$?
+  [ "$status" -eq 1 ] || fail "$* ended with $status: $(cat "$dir/err")"
+  [ "$(wc -l < "$dir/err")" -eq 1 ] || fail "$*: more than one line: $(cat "$dir/err")"
+}
+refused "$install" --unattended --target /proc/vexlora
+refused "$install" --unattended --target ""
+refused "$install" --unattended --target "$dir/new
+line"
+"$install" --unattended --target "$target" > /dev/null 2>&1
+refused "$folder/uninstall" --unattended --folder ""
+refused "$folder/uninstall" --unattended --purge --folder "$HOME"
+[ -d "$HOME/Desktop" ] || fail "the home was touched"
+"$folder/uninstall" --unattended --purge > /dev/null || fail "the last uninstall failed"
 echo "installer: all checks passed"

@@ -70,6 +70,8 @@ pids+=("$first")
 start=$(window '登陆系统') || fail "no start dialog"
 press "$start" Return  # 登陆
 main=$(window 'Vexlora股票资金分析系统 V2.0.0') || fail "no main window"
+# The window class the desktop entries name (StartupWMClass), so docks group it under them.
+xdotool search --class '^vexlora$' | grep -qx "$main" || fail "the main window's class is not vexlora"
 for _ in $(seq 1 100); do grep -q '^ID=0' "$dir/config.ini" && break; sleep 0.1; done
 grep -q '^ID=0' "$dir/config.ini" || fail "the login did not remember the server"
 sleep 2  # the first snapshots and ticks

@@ -130,9 +130,9 @@ TEST_F(InstallerWindows, ThePagesFollowInOrderAndTheCopyFillsItsLog) {
     EXPECT_FALSE(copying.btnBack->isEnabled());
     EXPECT_EQ(copying.pbar_1->value(), 100);
     const QStringList lines = copying.mem_1->toPlainText().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 14);
-    EXPECT_EQ(lines.front().toStdString(), (target() / "vexlora" / "band.bin").string());
-    EXPECT_EQ(lines.back().toStdString(), (target() / "vexlora" / "uninstall").string());
+    ASSERT_EQ(lines.size(), 15);
+    EXPECT_EQ(lines.front().toStdString(), (target() / "vexlora" / "uninstall").string());
+    EXPECT_EQ(lines.back().toStdString(), (target() / "vexlora" / "tdxsim").string());
     EXPECT_TRUE(fs::exists(home / "Desktop" / "Vexlora.desktop"));
     EXPECT_TRUE(fs::exists(target() / "vexlora" / "InsLog.log"));
     shoot(6);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliModels.h"
 
-#include <QCoreApplication>
+#include <QList>
 #include <QString>
 
 #include <algorithm>
 #include <iostream>
+
+#include "ProgramFolder.h"
 
 CliModels::CliModels(const std::filesystem::path& folder) : directory(folder) {
     model.InitTables(140, [](std::string_view text) { return displayWidth(std::string(text)) * 7; });
@@ -14,7 +16,7 @@ CliModels::CliModels(const std::filesystem::path& folder) : directory(folder) {
 }
 
 std::filesystem::path FolderOrProgramFolder(const std::string& folder) {
-    if (folder.empty()) return QCoreApplication::applicationDirPath().toStdString();
+    if (folder.empty()) return ProgramFolder();
     return folder;
 }
 
