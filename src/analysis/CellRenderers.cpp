@@ -57,7 +57,7 @@ struct Style {
     bool bold = true;
 };
 
-void drawStyled(Canvas& canvas, const QRect& rect, const std::string& text, const Style& style) {
+void drawStyled(Canvas& canvas, const QRect& rect, std::string_view text, const Style& style) {
     canvas.setBrushColor(kBlack);
     canvas.fillRect(rect);
     canvas.setFontBold(style.bold);
@@ -218,11 +218,15 @@ void PostMarketDrawCell(Canvas& canvas, TextGrid& grid, int column, int row, con
     if (row >= kQuoteFirstDataRow && column <= 2) {
         style = Style{kLightYellow, HAlign::Center, false};
     } else if (row >= kQuoteFirstDataRow) {
-        const std::optional<double> value = numbers::parseFloat(grid.cell(column, row));
-        if (!value) grid.setCell(column, row, "0.00");
-        const bool below = value.value_or(0.0) < 0;
-        style = Style{below ? kBrightGreen : kRed, HAlign::Center, !below};
-        canvas.setFontUnderline(below);
+        // Text (the industry) or a day without a value is drawn as it stands, never
+        // "repaired" into the cell, which the CSV export and the screening read.
+        if (const std::optional<double> value = numbers::parseFloat(grid.cell(column, row))) {
+            const bool below = *value < 0;
+            style = Style{below ? kBrightGreen : kRed, HAlign::Center, !below};
+            canvas.setFontUnderline(below);
+        } else {
+            style = Style{kLightYellow, HAlign::Center, false};
+        }
     }
     drawStyled(canvas, rect, grid.cell(column, row), style);
     canvas.setFontUnderline(false);

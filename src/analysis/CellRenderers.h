@@ -38,7 +38,8 @@ void AnalyzeDrawCell(Canvas& canvas, TextGrid& grid, int column, int row, const 
 
 // The post-market tables: the two header rows centred in gray bold; in the data rows the
 // code columns centred in light yellow, and every figure centred, red and bold at or
-// above zero, bright green and underlined below. A cell that is no number becomes "0.00".
+// above zero, bright green and underlined below; a cell that is no number (the industry, a
+// day without a value) is drawn as its text in light yellow and left as it is.
 void PostMarketDrawCell(Canvas& canvas, TextGrid& grid, int column, int row, const QRect& rect, DrawState state);
 
 // The screening lists: odd rows on navy, even rows (the header too) on black, white text.

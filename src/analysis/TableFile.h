@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ enum class TableReadMode {
 
 // Largest column count a reader accepts; real tables have 8 to 136 columns.
 constexpr int kTableFileMaxColumns = 1 << 16;
+// Largest row count and file a reader accepts; real tables have some thousand rows and
+// a few MiB, and the analysis archive may unpack to no more than 256 MiB in all.
+constexpr int kTableFileMaxRows = 1'000'000;
+constexpr std::uint64_t kTableFileMaxBytes = 256ULL << 20;
 
 Status parseTableFile(std::string_view bytes, TextGrid& grid, TableReadMode mode = TableReadMode::AllRows);
 Status readTableFile(const std::filesystem::path& path, TextGrid& grid,

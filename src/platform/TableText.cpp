@@ -2,14 +2,25 @@
 #include "TableText.h"
 
 #include <algorithm>
+#include <sstream>
 #include <vector>
+
+#include "Numbers.h"
 
 namespace {
 
-std::string csvField(const std::string& cell) {
-    if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
+// A cell a spreadsheet would take for a formula (or for a command, after a tab or CR) when
+// it is not a number: written after an apostrophe, which spreadsheets show as text.
+bool looksLikeFormula(std::string_view cell) {
+    return !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos &&
+           !numbers::parseFloat(cell);
+}
+
+std::string csvField(std::string_view cell) {
+    std::string text = looksLikeFormula(cell) ? "'" + std::string(cell) : std::string(cell);
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string out = "\"";
-    for (char c : cell) {
+    for (char c : text) {
         if (c == '"') out += '"';
         out += c;
     }
@@ -58,33 +69,45 @@ std::vector<std::string> tsvRecord(std::string_view text, std::size_t& at) {
     return fields;
 }
 
-std::string tableText(const TextGrid& grid, TextTableFormat format, bool shownOnly) {
-    std::string out;
+void writeText(std::ostream& out, const TextGrid& grid, TextTableFormat format, bool shownOnly) {
+    std::string line;
     for (int r = 0; r < grid.rowCount(); ++r) {
+        line.clear();
         bool first = true;
         for (int c = 0; c < grid.columnCount(); ++c) {
             if (shownOnly && grid.columnWidth(c) <= 0) continue;
-            if (!first) out += format == TextTableFormat::Csv ? ',' : '\t';
+            if (!first) line += format == TextTableFormat::Csv ? ',' : '\t';
             first = false;
-            std::string cell = grid.cell(c, r);
             if (format == TextTableFormat::Csv) {
-                out += csvField(cell);
+                line += csvField(grid.cell(c, r));
             } else {
+                std::string cell(grid.cell(c, r));
                 std::replace(cell.begin(), cell.end(), '\t', ' ');
-                out += cell;
+                line += cell;
             }
         }
-        out += '\n';
+        line += '\n';
+        out << line;
     }
-    return out;
 }
 
 }  // namespace
 
-std::string tableToText(const TextGrid& grid, TextTableFormat format) { return tableText(grid, format, false); }
+void writeTableText(std::ostream& out, const TextGrid& grid, TextTableFormat format) {
+    writeText(out, grid, format, false);
+}
+
+std::string tableToText(const TextGrid& grid, TextTableFormat format) {
+    std::ostringstream out;
+    writeText(out, grid, format, false);
+    return std::move(out).str();
+}
 
 std::string tableToSpreadsheet(const TextGrid& grid) {
-    return "\xEF\xBB\xBF" + tableText(grid, TextTableFormat::Csv, true);
+    std::ostringstream out;
+    out << "\xEF\xBB\xBF";
+    writeText(out, grid, TextTableFormat::Csv, true);
+    return std::move(out).str();
 }
 
 TextGrid tableFromText(std::string_view text, TextTableFormat format) {

@@ -3,8 +3,20 @@
 
 #include <algorithm>
 
-namespace {
-const std::string kEmpty;
+void TextGrid::PackedRow::reserve(std::size_t cells, std::size_t bytes) {
+    m_ends.reserve(cells);
+    m_text.reserve(bytes);
+}
+
+void TextGrid::PackedRow::append(std::string_view cell) {
+    m_text.insert(m_text.end(), cell.begin(), cell.end());
+    m_ends.push_back(static_cast<std::uint32_t>(m_text.size()));
+}
+
+std::string_view TextGrid::PackedRow::cell(std::size_t column) const {
+    if (column >= m_ends.size()) return {};
+    const std::uint32_t start = column == 0 ? 0 : m_ends[column - 1];
+    return std::string_view(m_text.data() + start, m_ends[column] - start);
 }
 
 TextGrid::TextGrid(int columnCount, int rowCount) {
@@ -12,15 +24,27 @@ TextGrid::TextGrid(int columnCount, int rowCount) {
     setRowCount(rowCount);
 }
 
+void TextGrid::resizeRow(StoredRow& row, std::size_t columns) {
+    if (row.unpacked()) {
+        row.cells.resize(columns);
+        return;
+    }
+    PackedRow& p = row.packed;
+    if (columns < p.m_ends.size()) {
+        p.m_ends.resize(columns);
+        p.m_text.resize(columns == 0 ? 0 : p.m_ends.back());
+    }
+}
+
 void TextGrid::setColumnCount(int count) {
     const auto n = static_cast<std::size_t>(std::max(count, 0));
     m_widths.resize(n, m_defaultWidth);
-    for (Row& r : m_rows) r.resize(n);
+    for (StoredRow& r : m_rows) resizeRow(r, n);
 }
 
 void TextGrid::setRowCount(int count) {
     const auto n = static_cast<std::size_t>(std::max(count, 0));
-    m_rows.resize(n, Row(m_widths.size()));
+    m_rows.resize(n);
     m_heights.resize(n, m_defaultHeight);
 }
 
@@ -28,24 +52,58 @@ bool TextGrid::contains(int column, int row) const {
     return column >= 0 && row >= 0 && column < columnCount() && row < rowCount();
 }
 
-const std::string& TextGrid::cell(int column, int row) const {
-    return contains(column, row) ? m_rows[row][column] : kEmpty;
+std::string_view TextGrid::cell(int column, int row) const {
+    if (!contains(column, row)) return {};
+    const StoredRow& r = m_rows[static_cast<std::size_t>(row)];
+    return r.unpacked() ? std::string_view(r.cells[static_cast<std::size_t>(column)])
+                        : r.packed.cell(static_cast<std::size_t>(column));  // empty past its end
 }
 
 bool TextGrid::setCell(int column, int row, std::string_view text) {
     if (!contains(column, row)) return false;
-    m_rows[row][column].assign(text);
+    StoredRow& r = m_rows[static_cast<std::size_t>(row)];
+    if (!r.unpacked()) {
+        // The packed text stays until the row is replaced: views read before stay valid.
+        r.cells.resize(static_cast<std::size_t>(columnCount()));
+        for (std::size_t c = 0; c < r.packed.size(); ++c) r.cells[c] = r.packed.cell(c);
+    }
+    r.cells[static_cast<std::size_t>(column)].assign(text);
     return true;
 }
 
+TextGrid::Row TextGrid::row(int row) const {
+    Row out;
+    if (row < 0 || row >= rowCount()) return out;
+    out.reserve(static_cast<std::size_t>(columnCount()));
+    for (int c = 0; c < columnCount(); ++c) out.emplace_back(cell(c, row));
+    return out;
+}
+
 void TextGrid::swapRows(int a, int b) {
-    if (a >= 0 && b >= 0 && a < rowCount() && b < rowCount()) m_rows[a].swap(m_rows[b]);
+    if (a >= 0 && b >= 0 && a < rowCount() && b < rowCount()) std::swap(m_rows[a], m_rows[b]);
 }
 
 void TextGrid::replaceCells(int columnCount, std::vector<Row>&& rows) {
-    m_rows = std::move(rows);
-    for (Row& r : m_rows) r.resize(static_cast<std::size_t>(columnCount));
-    m_widths.resize(static_cast<std::size_t>(columnCount), m_defaultWidth);
+    const auto n = static_cast<std::size_t>(std::max(columnCount, 0));
+    m_rows.clear();
+    m_rows.reserve(rows.size());
+    for (Row& cells : rows) {
+        cells.resize(n);
+        m_rows.push_back(StoredRow{{}, std::move(cells)});
+    }
+    m_widths.resize(n, m_defaultWidth);
+    m_heights.resize(m_rows.size(), m_defaultHeight);
+}
+
+void TextGrid::replaceCells(int columnCount, std::vector<PackedRow>&& rows) {
+    const auto n = static_cast<std::size_t>(std::max(columnCount, 0));
+    m_rows.clear();
+    m_rows.reserve(rows.size());
+    for (PackedRow& packed : rows) {
+        m_rows.push_back(StoredRow{std::move(packed), {}});
+        resizeRow(m_rows.back(), n);
+    }
+    m_widths.resize(n, m_defaultWidth);
     m_heights.resize(m_rows.size(), m_defaultHeight);
 }
 

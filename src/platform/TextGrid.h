@@ -13,9 +13,31 @@
 // Reading a cell outside the grid gives the empty text; writing one is ignored and
 // returns false. Growing the grid adds empty cells with the default width and height;
 // shrinking it drops the cut-off cells.
+//
+// A cell reads as a view that stays valid until that cell is written, the grid is resized
+// or its rows are replaced. Rows read from a file are kept packed (their cells' text one
+// after another, and where each ends), so a large table costs little more than its text,
+// and a row nobody wrote to costs no cells at all; the first write to a row gives each of
+// its cells a string of its own.
 class TextGrid {
 public:
+    // A row handed in or out whole.
     using Row = std::vector<std::string>;
+
+    // A row as a reader builds it: append the cells in column order.
+    class PackedRow {
+    public:
+        // Room for this many cells and bytes of text, so a row takes no more than it holds.
+        void reserve(std::size_t cells, std::size_t bytes);
+        void append(std::string_view cell);
+        std::size_t size() const { return m_ends.size(); }
+        std::string_view cell(std::size_t column) const;
+
+    private:
+        friend class TextGrid;
+        std::vector<char> m_text;  // on the heap, so a moved row keeps its views valid
+        std::vector<std::uint32_t> m_ends;
+    };
 
     struct Rect {
         int left = 0, top = 0, right = 0, bottom = 0;
@@ -31,13 +53,16 @@ public:
     void setColumnCount(int count);
     void setRowCount(int count);
 
-    const std::string& cell(int column, int row) const;
+    std::string_view cell(int column, int row) const;
     bool setCell(int column, int row, std::string_view text);
-    const Row& row(int row) const { return m_rows.at(static_cast<std::size_t>(row)); }
+    // A copy of the row's cells; an empty row outside the grid.
+    Row row(int row) const;
     void swapRows(int a, int b);
     // Replaces every cell (and so the row and column counts) at once; widths, heights,
-    // fixed counts and selection stay. Rows shorter than columnCount are padded.
+    // fixed counts and selection stay. Rows shorter than columnCount are padded, longer
+    // ones cut.
     void replaceCells(int columnCount, std::vector<Row>&& rows);
+    void replaceCells(int columnCount, std::vector<PackedRow>&& rows);
 
     int fixedColumns() const { return m_fixedColumns; }
     int fixedRows() const { return m_fixedRows; }
@@ -68,9 +93,17 @@ public:
     void setColor(std::uint32_t color) { m_color = color; }
 
 private:
+    // A row packed as read (cells past its end are empty), or, once written, one string a
+    // cell for every column.
+    struct StoredRow {
+        PackedRow packed;
+        Row cells;
+        bool unpacked() const { return !cells.empty(); }
+    };
     bool contains(int column, int row) const;
+    static void resizeRow(StoredRow& row, std::size_t columns);
 
-    std::vector<Row> m_rows;
+    std::vector<StoredRow> m_rows;
     std::vector<int> m_widths;
     std::vector<int> m_heights;
     int m_fixedColumns = 1;

@@ -44,7 +44,7 @@ std::map<std::string, int> rowsByCode(const TextGrid& table) {
 }
 
 void headers(TextGrid& t, int columns) {
-    t.replaceCells(columns, {});
+    t.replaceCells(columns, std::vector<TextGrid::Row>{});
     t.setRowCount(2);
     t.setCell(0, 1, "序号");
     t.setCell(1, 1, "代码");

@@ -25,8 +25,8 @@ constexpr SummaryFile kSummaryFiles[] = {
     {"hskdmd.bin", "个股大单密集度系数"},
 };
 
-std::string cellName(int column, int row, const std::string& text) {
-    return "第" + std::to_string(row) + "行第" + std::to_string(column) + "列的\"" + text + "\"不是数字";
+std::string cellName(int column, int row, std::string_view text) {
+    return "第" + std::to_string(row) + "行第" + std::to_string(column) + "列的\"" + std::string(text) + "\"不是数字";
 }
 
 }  // namespace
@@ -89,14 +89,29 @@ Status PostMarketTableModel::btnAnsDDClick() {
     if (kind == PostMarketKind::Other) return Status::ok();
     btnLoadClick();  // undoes an earlier cumulation
     const int columns = SGStock.columnCount();
+    // The columns summed: every day column, or the detail's whole groups of four (a partial
+    // last group is left as loaded, and not read).
+    const int summed = kind == PostMarketKind::Summary ? columns : kFirstDay + 4 * std::max((columns - kFirstDay) / 4, 0);
+    const auto labelHeaders = [&] {
+        if (kind == PostMarketKind::Summary) {
+            for (int c = kFirstDay; c < columns; ++c) SGStock.setCell(c, 0, std::to_string(c - 2) + "日内");
+        } else {
+            for (int d = 0; d < (columns - kFirstDay) / 4; ++d)
+                SGStock.setCell(kFirstDay + 4 * d, 0, std::to_string(d + 1) + "日内");
+        }
+    };
     for (int row = 2; row < SGStock.rowCount(); ++row) {
         // The day values of the row, read before any is replaced.
         std::vector<std::optional<double>> values(static_cast<std::size_t>(std::max(columns, 0)));
-        for (int c = kFirstDay; c < columns; ++c) {
-            const std::string& text = SGStock.cell(c, row);
+        for (int c = kFirstDay; c < summed; ++c) {
+            const std::string_view text = SGStock.cell(c, row);
             if (numbers::trim(text).empty()) continue;
             const std::optional<double> v = numbers::parseFloat(text);
-            if (!v) return Status::error(cellName(c, row, text));
+            if (!v) {
+                // The rows summed so far keep their sums, under headers that say so.
+                if (row > 2) labelHeaders();
+                return Status::error(cellName(c, row, text));
+            }
             values[static_cast<std::size_t>(c)] = v;
         }
         if (kind == PostMarketKind::Summary) {
@@ -115,11 +130,7 @@ Status PostMarketTableModel::btnAnsDDClick() {
                 }
         }
     }
-    if (kind == PostMarketKind::Summary) {
-        for (int c = kFirstDay; c < columns; ++c) SGStock.setCell(c, 0, std::to_string(c - 2) + "日内");
-    } else {
-        for (int d = 0; d < (columns - kFirstDay) / 4; ++d) SGStock.setCell(kFirstDay + 4 * d, 0, std::to_string(d + 1) + "日内");
-    }
+    labelHeaders();
     return Status::ok();
 }
 

@@ -166,7 +166,7 @@ Status TfrmAnalyzeModel::btnSaveClick(const std::filesystem::path& folder, const
     std::error_code ec;
     std::filesystem::create_directories(folder / "zijin", ec);
     if (ec) return Status::error("cannot create " + (folder / "zijin").string() + ": " + ec.message());
-    sgAllSave.replaceCells(kQuoteColumnCount, {});
+    sgAllSave.replaceCells(kQuoteColumnCount, std::vector<TextGrid::Row>{});
     sgAllSave.setRowCount(SGStock.rowCount());
     for (int row = 0; row < SGStock.rowCount(); ++row)
         for (int c = 0; c < static_cast<int>(std::size(kCompactColumns)); ++c)

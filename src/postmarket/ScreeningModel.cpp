@@ -24,13 +24,13 @@ long long nowMs() {
         .count();
 }
 
-bool blank(const std::string& text) { return numbers::trim(text).empty(); }
+bool blank(std::string_view text) { return numbers::trim(text).empty(); }
 
 int score(const TextGrid& list, int row) { return numbers::parseInt(numbers::trim(list.cell(2, row))).value_or(0); }
 
 void clearList(TextGrid& list) {
     const int rows = list.rowCount();
-    list.replaceCells(list.columnCount(), {});
+    list.replaceCells(list.columnCount(), std::vector<TextGrid::Row>{});
     list.setRowCount(rows);
 }
 
@@ -165,7 +165,7 @@ void TfrmXG_NGModel::ranking() {
         ascending = CompareCells(other.cell(1, r - 1), other.cell(1, r), 2) <= 0;
     std::unordered_map<std::string, int> index;
     if (!ascending)
-        for (int r = 2; r < other.rowCount(); ++r) index[other.cell(1, r)] = r;
+        for (int r = 2; r < other.rowCount(); ++r) index[std::string(other.cell(1, r))] = r;
 
     int start = 2;
     for (int row = 1; row < SG04.rowCount(); ++row) {

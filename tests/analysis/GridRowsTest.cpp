@@ -19,7 +19,7 @@ TextGrid column(std::initializer_list<const char*> values, int fixedRows = 1) {
 
 std::vector<std::string> columnValues(const TextGrid& grid, int c = 0) {
     std::vector<std::string> out;
-    for (int r = grid.fixedRows(); r < grid.rowCount(); ++r) out.push_back(grid.cell(c, r));
+    for (int r = grid.fixedRows(); r < grid.rowCount(); ++r) out.emplace_back(grid.cell(c, r));
     return out;
 }
 }  // namespace

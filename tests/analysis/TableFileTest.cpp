@@ -90,6 +90,26 @@ TEST(TableFile, ReaderAcceptsEveryLineBreakAndClearsOldCells) {
     EXPECT_EQ(grid.cell(3, 0), "");
 }
 
+// A table written with one-byte line ends (LF only, or CR only) holds one byte per cell at
+// the least, and is read all the same.
+TEST(TableFile, FilesWithOneByteLineEndsAreRead) {
+    for (const char end : {'\n', '\r'}) {
+        std::string file = bytes({0xE8, 0x03, 0, 0, 136, 0, 0, 0});  // 1000 rows of 136 columns
+        for (int r = 0; r < 1000; ++r) {
+            std::string text = std::to_string(r) + end + std::string(135, end);
+            file += bytes({static_cast<int>(text.size() & 0xFF), static_cast<int>(text.size() >> 8), 0, 0});
+            file.append(text.rbegin(), text.rend());
+        }
+        TextGrid grid(0, 0);
+        const Status s = parseTableFile(file, grid);
+        ASSERT_TRUE(s.isOk()) << s.message();
+        EXPECT_EQ(grid.rowCount(), 1000);
+        EXPECT_EQ(grid.columnCount(), 136);
+        EXPECT_EQ(grid.cell(0, 999), "999");
+        EXPECT_EQ(grid.cell(135, 999), "");
+    }
+}
+
 TEST(TableFile, DamagedFilesAreRejectedAndLeaveTheTable) {
     const std::string good = serializeTableFile(sampleTable());
     std::string longRow = good;
@@ -111,6 +131,7 @@ TEST(TableFile, DamagedFilesAreRejectedAndLeaveTheTable) {
         {"count beyond the file", bytes({0x10, 0x27, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}), "exceeds"},
         {"columns beyond limit", bytes({0, 0, 0, 0, 0, 0, 0, 0x10}), "exceeds"},
         {"cells beyond the file", bytes({200, 0, 0, 0, 0, 0, 1, 0}) + std::string(800, '\0'), "exceed"},
+        {"rows beyond the limit", bytes({0x41, 0x42, 0x0F, 0, 1, 0, 0, 0}) + std::string(4 * 1000001, '\0'), "exceeds 1000000"},
         {"bytes after the last row", good + "x", "after the last row"},
     };
     for (const Case& c : cases) {

@@ -179,7 +179,7 @@ TEST_F(LookupWindows, ADigitOfTheMainKeyboardOpensTheWizardTheKeypadsDoesNot) {
     ASSERT_GT(expected.size(), 100u);
     for (int r = 1; r < shown.rowCount(); ++r) {
         EXPECT_TRUE(shown.cell(0, r).starts_with("0")) << shown.cell(0, r);
-        EXPECT_EQ(shown.cell(0, r) + "=" + shown.cell(1, r), expected[static_cast<std::size_t>(r - 1)]);
+        EXPECT_EQ(std::string(shown.cell(0, r)) + "=" + std::string(shown.cell(1, r)), expected[static_cast<std::size_t>(r - 1)]);
     }
 
     // A result whose code is not six characters: nothing happens, the wizard stays.

@@ -43,7 +43,7 @@ std::vector<std::string> cutCells(const GridView& view, const std::vector<int>& 
             if (cell.isEmpty()) continue;  // hidden, or scrolled out of view
             if (cell.right() >= view.viewport()->width() || cell.bottom() >= view.viewport()->height())
                 cut.push_back("(" + std::to_string(c) + "," + std::to_string(r) + ") past the edge");
-            const QString text = QString::fromStdString(grid.cell(c, r)).trimmed();
+            const QString text = QString::fromStdString(std::string(grid.cell(c, r))).trimmed();
             if (metrics.horizontalAdvance(text) + room > cell.width())
                 cut.push_back("(" + std::to_string(c) + "," + std::to_string(r) + ") \"" + text.toStdString() +
                               "\" in " + std::to_string(cell.width()));

@@ -86,8 +86,8 @@ TEST_F(MainWindowFixture, LogsInAndShowsTheWatchListsFlows) {
     EXPECT_EQ(program->frmStart->cmbHost->currentText(), QStringLiteral("本机模拟行情"));
     clickRow(2);
     EXPECT_EQ(program->model.quote.CurrentCode, "002155");
-    const auto expectedCount = [&](const std::string& code) {
-        return std::to_string(std::min<std::size_t>(6000, groundTruth(code.c_str(), "14:30").size()));
+    const auto expectedCount = [&](std::string_view code) {
+        return std::to_string(std::min<std::size_t>(6000, groundTruth(std::string(code).c_str(), "14:30").size()));
     };
     std::map<int, std::string> counts;
     for (int row = 2; row <= 6; ++row) counts[row] = expectedCount(quote().cell(1, row));
@@ -99,7 +99,7 @@ TEST_F(MainWindowFixture, LogsInAndShowsTheWatchListsFlows) {
     pumpUntil([] { return false; }, 400);  // the views follow the model a fifth of a second later
 
     for (int row = 2; row <= 6; ++row) {
-        const std::string code = quote().cell(1, row);
+        const std::string code(quote().cell(1, row));
         const std::vector<GroundTruthTrade> day = groundTruth(code.c_str(), "14:30");
         ReferenceRow reference(*numbers::parseFloat(quote().cell(15, row)));
         for (std::size_t i = day.size() - std::stoul(counts[row]); i < day.size(); ++i) reference.book(day[i]);
@@ -321,7 +321,7 @@ TEST_F(MainWindowFixture, EachPostMarketMenuItemOpensItsTableOnItsFile) {
             EXPECT_EQ(w.btnAnsDD != nullptr, item.tag != 49);
             if (item.tag == 43) {
                 // Find by Enter, sort by a double click, cumulate, save as CSV.
-                const std::string code = item.file->cell(1, 150);
+                const std::string code(item.file->cell(1, 150));
                 QTest::keyClicks(w.edtCode, QString::fromStdString(code));
                 QTest::keyClick(w.edtCode, Qt::Key_Return);
                 EXPECT_EQ(grid.cell(1, grid.selectedRow()), code);
@@ -400,7 +400,10 @@ TEST_F(MainWindowFixture, TheScreeningListsMatchTheCliAndADoubleClickShowsTheKLi
         const int columns = list == &model.SG04 ? 4 : 3;
         for (int r = 1; r < list->rowCount(); ++r) {
             if (list->cell(0, r).empty()) continue;
-            for (int c = 0; c < columns; ++c) expected += (c ? "\t" : "") + list->cell(c, r);
+            for (int c = 0; c < columns; ++c) {
+                if (c) expected += '\t';
+                expected += list->cell(c, r);
+            }
             expected += "\n";
         }
     }

@@ -60,7 +60,7 @@ TEST(ReplayEndToEnd, EveryEligibleStockIsBookedAsItsTradesGiveAndTheSavedFileRea
         EXPECT_NE(cells[135].toStdString(), "") << directory.cell(0, i);
         // Every 40th stock, and the directory's last ones.
         if (i % 40 != 0 && i < directory.rowCount() - 3) continue;
-        const std::string code = directory.cell(0, i);
+        const std::string code(directory.cell(0, i));
         SCOPED_TRACE(code);
         const Security* s = market.find(code[0] == '6' ? 1 : 0, code);
         ASSERT_NE(s, nullptr);

@@ -61,7 +61,7 @@ TEST_F(WatchEndToEnd, FirstRefreshCycleMatchesTheGroundTruth) {
     ASSERT_TRUE(LoginStep03(model, session.client()));
 
     TextGrid& grid = model.quote.SGStock;
-    const auto expectedCount = [&](int row) { return std::min<std::size_t>(6000, truth[grid.cell(1, row)].size()); };
+    const auto expectedCount = [&](int row) { return std::min<std::size_t>(6000, truth[std::string(grid.cell(1, row))].size()); };
     model.TickRefreshCounter = 100;  // as selecting a row does: the cycle runs on the next tick
     ASSERT_TRUE(pumpUntil([&] {
         for (int row = 2; row <= 6; ++row)
@@ -70,7 +70,7 @@ TEST_F(WatchEndToEnd, FirstRefreshCycleMatchesTheGroundTruth) {
     }, 30000));
 
     for (int row = 2; row <= 6; ++row) {
-        const std::string code = grid.cell(1, row);
+        const std::string code(grid.cell(1, row));
         SCOPED_TRACE(code);
         const std::vector<GroundTruthTrade>& day = truth[code];
         ASSERT_GT(day.size(), 1000u);

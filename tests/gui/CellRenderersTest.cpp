@@ -224,11 +224,12 @@ TEST(PostMarketDrawCell, HeadersGrayCodesLightYellowFiguresRedOrUnderlinedGreen)
         {3, 0, "1日内", kGray, false, "1日内"},      {1, 1, "代码", kGray, false, "代码"},
         {1, 2, "600000", kLightYellow, false, "600000"},      {2, 3, "浦发银行", kLightYellow, false, "浦发银行"},
         {3, 2, "12.50", kRed, false, "12.50"},       {3, 2, "0", kRed, false, "0"},
-        {4, 2, "-12.50", kBrightGreen, true, "-12.50"}, {5, 2, "abc", kRed, false, "0.00"},
-        {6, 2, "", kRed, false, "0.00"},
+        {4, 2, "-12.50", kBrightGreen, true, "-12.50"},
+        // Text (the industry column) is drawn as text and never repaired into the cell.
+        {16, 2, "有色金属", kLightYellow, false, "有色金属"}, {5, 2, "abc", kLightYellow, false, "abc"},
     };
     for (const auto& c : cases) {
-        TextGrid grid(10, 4);
+        TextGrid grid(17, 4);
         grid.setCell(c.column, c.row, c.text);
         const QImage image = paintCell(PostMarketDrawCell, grid, c.column, c.row);
         const QColor colours[] = {kGray, kLightYellow, kRed, kBrightGreen};
@@ -240,6 +241,11 @@ TEST(PostMarketDrawCell, HeadersGrayCodesLightYellowFiguresRedOrUnderlinedGreen)
         EXPECT_EQ(grid.cell(c.column, c.row), c.after) << c.text;
         EXPECT_EQ(countColor(image, image.rect(), Qt::magenta), 0);
     }
+    // A day without a value stays blank.
+    TextGrid grid(17, 4);
+    const QImage blank = paintCell(PostMarketDrawCell, grid, 6, 2);
+    EXPECT_EQ(countColor(blank, blank.rect(), kRed) + countColor(blank, blank.rect(), kBrightGreen), 0);
+    EXPECT_EQ(grid.cell(6, 2), "");
 }
 
 TEST(SGListDrawCell, OddRowsNavyEvenRowsBlackWhiteText) {

@@ -17,3 +17,28 @@ TEST(TableText, TheSpreadsheetCsvHasAByteOrderMarkQuotesAndOnlyShownColumns) {
     ASSERT_EQ(back.rowCount(), 2);
     EXPECT_EQ(back.row(1), (TextGrid::Row{"600000", "浦发\"银行\"", "1,5"}));
 }
+
+TEST(TableText, CsvNeutralisesFormulasAndLeavesNumbers) {
+    const struct {
+        const char* cell;
+        const char* field;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+cmd", "'+cmd"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tx", "'\tx"},
+        {"-12.50", "-12.50"},
+        {"+3", "+3"},
+        {"0.00", "0.00"},
+        {"中金黄金", "中金黄金"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        TextGrid grid(1, 1);
+        grid.setCell(0, 0, c.cell);
+        EXPECT_EQ(tableToText(grid, TextTableFormat::Csv), std::string(c.field) + "\n") << c.cell;
+        EXPECT_EQ(tableToSpreadsheet(grid), "\xEF\xBB\xBF" + std::string(c.field) + "\n") << c.cell;
+        EXPECT_EQ(tableToText(grid, TextTableFormat::Tsv), std::string(c.cell[0] == '\t' ? " x" : c.cell) + "\n");
+    }
+}

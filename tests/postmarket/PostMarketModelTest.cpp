@@ -37,7 +37,7 @@ TextGrid table(int columns, std::initializer_list<Row> rows) {
 
 std::vector<std::string> column(const TextGrid& t, int c) {
     std::vector<std::string> out;
-    for (int r = 2; r < t.rowCount(); ++r) out.push_back(t.cell(c, r));
+    for (int r = 2; r < t.rowCount(); ++r) out.emplace_back(t.cell(c, r));
     return out;
 }
 
@@ -144,16 +144,22 @@ TEST_F(PostMarketFixture, ACellThatIsNoNumberStopsTheCumulationAndNamesTheCell) 
     EXPECT_EQ(m.SGStock.cell(4, 2), "3.00") << "the sums made so far stay";
     EXPECT_EQ(m.SGStock.cell(3, 3), "3");
     EXPECT_EQ(m.SGStock.cell(4, 4), "1");
+    EXPECT_EQ(m.SGStock.cell(4, 0), "2日内") << "a summed row stands under the headers of sums";
+
+    // Stopped on the first row: nothing was summed, the day headers stay.
+    save("hskhz.bin", table(5, {{"600001", "甲", {"x", "2"}}}));
+    ASSERT_FALSE(m.btnAnsDDClick().isOk());
+    EXPECT_EQ(m.SGStock.cell(4, 0), "d1");
 }
 
 TEST_F(PostMarketFixture, DetailCumulationSumsPerColumnOfTheGroupAndLeavesAPartialGroup) {
-    // Two whole days and two columns of a third.
+    // Two whole days and two columns of a third, which is never read: no number there stops nothing.
     save("hskfj.bin",
-         table(3 + 4 * 2 + 2, {{"600001", "甲", {"1", "2", "3", "4", "10", "20", "30", "40.5", "7", "8"}}}));
+         table(3 + 4 * 2 + 2, {{"600001", "甲", {"1", "2", "3", "4", "10", "20", "30", "40.5", "7", "x"}}}));
     PostMarketTableModel m(PostMarketKind::Detail, dir);
     ASSERT_TRUE(m.btnAnsDDClick().isOk());
     EXPECT_EQ(m.SGStock.row(2), (TextGrid::Row{"1", "600001", "甲", "1.000", "2.000", "3.000", "4.000", "11.000",
-                                               "22.000", "33.000", "44.500", "7", "8"}));
+                                               "22.000", "33.000", "44.500", "7", "x"}));
     EXPECT_EQ(m.SGStock.cell(3, 0), "1日内");
     EXPECT_EQ(m.SGStock.cell(7, 0), "2日内");
     EXPECT_EQ(m.SGStock.cell(11, 0), "d8");

@@ -110,12 +110,16 @@ TEST_F(Replay, RepliesAreBookedIntoTheRowOfTheirCode) {
     EXPECT_EQ(replay->DLProgress, 100) << "capped";
 
     // The same replies again after a second replay give the same totals.
-    const std::string totals = replay->SGStock.cell(42, 9) + replay->SGStock.cell(118, 9) + replay->SGStock.cell(43, 9);
+    const auto sums = [&] {
+        return std::string(replay->SGStock.cell(42, 9)) + "|" + std::string(replay->SGStock.cell(118, 9)) + "|" +
+               std::string(replay->SGStock.cell(43, 9));
+    };
+    const std::string totals = sums();
     replay->btnDealClick(client);
     client.ClearMsgs();
     EXPECT_EQ(replay->SGStock.cell(42, 9), "0") << "a replayed row starts from zeros";
     reply("600111", deals(50, 300));
-    EXPECT_EQ(replay->SGStock.cell(42, 9) + replay->SGStock.cell(118, 9) + replay->SGStock.cell(43, 9), totals);
+    EXPECT_EQ(sums(), totals);
 }
 
 TEST_F(Replay, SortsOnlyAtAHundredFirstDescendingThenAscending) {

@@ -90,7 +90,7 @@ struct ScreeningFixture : ::testing::Test {
 // code -> score of a list's data rows.
 std::map<std::string, std::string> scores(const TextGrid& list) {
     std::map<std::string, std::string> out;
-    for (int r = 1; r < list.rowCount(); ++r) out[list.cell(0, r)] += list.cell(2, r) + " ";
+    for (int r = 1; r < list.rowCount(); ++r) out[std::string(list.cell(0, r))] += std::string(list.cell(2, r)) + " ";
     return out;
 }
 

@@ -165,8 +165,8 @@ TEST(AnalysisArchive, TheSameSeedAndDateGiveTheSameBytesAndTheFiveFiles) {
     const TextGrid directory = StockDirectoryTable(a);
     const TextGrid replay = ReplayOfDay(a, directory, 20261211);
     std::map<std::string, std::string> replayed;
-    for (int r = 2; r < replay.rowCount(); ++r) replayed[replay.cell(1, r)] = replay.cell(43, r);
-    for (int r = 2; r < ddx.rowCount(); ++r) ASSERT_EQ(ddx.cell(3, r), replayed[ddx.cell(1, r)]) << ddx.cell(1, r);
+    for (int r = 2; r < replay.rowCount(); ++r) replayed[std::string(replay.cell(1, r))] = replay.cell(43, r);
+    for (int r = 2; r < ddx.rowCount(); ++r) ASSERT_EQ(ddx.cell(3, r), replayed[std::string(ddx.cell(1, r))]) << ddx.cell(1, r);
 }
 
 TEST(WebServer, ServesTheArchiveOnItsPathOnceBuiltAndEachFaultMode) {
@@ -232,7 +232,7 @@ TEST(SampleData, FilesBesideTheProgramMatchTheMarket) {
     std::map<std::string, int> rowOf;
     for (int row = 0; row < band.rowCount(); ++row) {
         ASSERT_TRUE(rowOf.emplace(band.cell(0, row), row).second) << "one row per code: " << band.cell(0, row);
-        const QString name = QString::fromStdString(band.cell(1, row));
+        const QString name = QString::fromStdString(std::string(band.cell(1, row)));
         EXPECT_EQ(static_cast<qsizetype>(band.cell(2, row).size()), name.size()) << "an initial per character: "
                                                                                   << band.cell(1, row);
     }
@@ -253,7 +253,7 @@ TEST(SampleData, FilesBesideTheProgramMatchTheMarket) {
         EXPECT_EQ(band.cell(7, row).empty(), !r.stock) << "float shares of " << r.code;
     }
     const Security* s = m.find(1, "600489");
-    EXPECT_EQ(std::stod(band.cell(7, rowOf["600489"])), s->floatShares);
+    EXPECT_EQ(std::stod(std::string(band.cell(7, rowOf["600489"]))), s->floatShares);
     EXPECT_EQ(band.cell(5, rowOf["600489"]), "有色金属");
 
     std::string bytes;

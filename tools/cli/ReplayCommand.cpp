@@ -137,7 +137,7 @@ int runReplayCommand(int argc, char** argv, const std::vector<std::string>& args
     std::vector<std::vector<std::string>> lines;
     for (int r = 1; r < table.rowCount(); ++r) {
         lines.emplace_back();
-        for (const int c : kShown) lines.back().push_back(table.cell(c, r));
+        for (const int c : kShown) lines.back().emplace_back(table.cell(c, r));
     }
     printAligned(lines, 3);
     return 0;

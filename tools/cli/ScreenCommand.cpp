@@ -44,7 +44,8 @@ int runScreenCommand(int argc, char** argv, const std::vector<std::string>& args
         std::vector<std::vector<std::string>> lines;
         for (int r = 1; r < list->rowCount(); ++r) {
             if (list->cell(0, r).empty()) continue;  // the empty row that closes SG03
-            lines.emplace_back(list->row(r).begin(), list->row(r).begin() + columns);
+            const TextGrid::Row row = list->row(r);
+            lines.emplace_back(row.begin(), row.begin() + columns);
         }
         std::cerr << "screen: " << name << " " << lines.size() << " stocks\n";
         std::cout << "# " << name << '\n';

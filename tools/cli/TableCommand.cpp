@@ -38,7 +38,7 @@ int runTableCommand(const std::vector<std::string>& args) {
     if (operands.size() == 2 && operands[0] == "dump") {
         TextGrid grid(0, 0);
         if (Status s = readTableFile(operands[1], grid); !s.isOk()) return fail(s.message());
-        std::cout << tableToText(grid, format);
+        writeTableText(std::cout, grid, format);
         return std::cout.flush() ? 0 : fail("cannot write the output");
     }
     if (operands.size() == 3 && operands[0] == "build") {

@@ -60,7 +60,7 @@ void printWatchRows(const TextGrid& quote) {
     for (int row = kQuoteFirstDataRow; row < quote.rowCount(); ++row) {
         if (numbers::trim(quote.cell(1, row)).empty()) continue;
         lines.emplace_back();
-        for (const int c : kWatchColumns) lines.back().push_back(quote.cell(c, row));
+        for (const int c : kWatchColumns) lines.back().emplace_back(quote.cell(c, row));
     }
     printAligned(lines);
 }
@@ -76,7 +76,10 @@ bool refreshCycleInFlight(const MainModel& model, const TTDXManager& client) {
 void printTsv(const TextGrid& quote) {
     for (int row = 1; row < quote.rowCount(); ++row) {
         std::string line;
-        for (int c = 0; c < quote.columnCount(); ++c) line += (c ? "\t" : "") + quote.cell(c, row);
+        for (int c = 0; c < quote.columnCount(); ++c) {
+            if (c) line += '\t';
+            line += quote.cell(c, row);
+        }
         std::cout << line << '\n';
     }
     std::cout.flush();
