@@ -1,39 +1,72 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Feeds arbitrary bytes to the analysis archive's unpacking, into a scratch folder inside
-// a folder of its own: nothing may appear beside the scratch folder, and nothing inside
-// it may be a link.
+// Feeds arbitrary bytes to the analysis archive's unpacking, into a scratch program folder
+// inside a folder of its own, with links planted as an attacker would (a table file and
+// the day files' folder pointing outside). Whatever the bytes: nothing appears beside the
+// scratch folder, the links' targets stay untouched, and inside it only table files at the
+// top and day files in data/ appear, none executable, none a link, no staging left.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "AnalysisArchive.h"
 
+namespace fs = std::filesystem;
+
+namespace {
+
+bool endsWith(const std::string& s, const char* suffix) { return s.size() >= 4 && s.compare(s.size() - 4, 4, suffix) == 0; }
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A folder of its own, removed at exit.
     static const struct Scratch {
-        std::filesystem::path path;
+        fs::path path;
         Scratch() {
-            std::string pattern = (std::filesystem::temp_directory_path() / "unpack_fuzzer.XXXXXX").string();
+            std::string pattern = (fs::temp_directory_path() / "unpack_fuzzer.XXXXXX").string();
             if (!::mkdtemp(pattern.data())) std::abort();
             path = pattern;
         }
         ~Scratch() {
             std::error_code ec;
-            std::filesystem::remove_all(path, ec);
+            fs::remove_all(path, ec);
         }
     } folder;
-    const std::filesystem::path& parent = folder.path;
-    const std::filesystem::path scratch = parent / "program";
+    const fs::path& parent = folder.path;
+    const fs::path scratch = parent / "program";
     std::error_code ec;
-    std::filesystem::remove_all(scratch, ec);
-    std::filesystem::create_directories(scratch);
+    fs::remove_all(scratch, ec);
+    fs::remove_all(parent / "elsewhere", ec);
+    fs::create_directories(scratch);
+    fs::create_directories(parent / "elsewhere");
+    std::ofstream(parent / "outside.txt", std::ios::trunc) << "mine";
+    fs::create_symlink("../outside.txt", scratch / "hskhz.bin");
+    fs::create_directory_symlink("../elsewhere", scratch / "data");
+
     UnpackArchive(std::string_view(reinterpret_cast<const char*>(data), size), scratch, {}, 16 << 20);
-    for (const auto& entry : std::filesystem::directory_iterator(parent))
-        if (entry.path().filename() != "program") std::abort();
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch))
-        if (entry.is_symlink()) std::abort();
+
+    for (const auto& entry : fs::directory_iterator(parent)) {
+        const std::string name = entry.path().filename().string();
+        check(name == "program" || name == "elsewhere" || name == "outside.txt");
+    }
+    check(fs::is_empty(parent / "elsewhere"));
+    std::string outside;
+    std::getline(std::ifstream(parent / "outside.txt"), outside);
+    check(outside == "mine");
+    for (const auto& entry : fs::directory_iterator(scratch)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "data" || (name == "hskhz.bin" && entry.is_symlink())) continue;  // the planted links
+        check(!entry.is_symlink() && entry.is_regular_file() && endsWith(name, ".bin") && name.front() != '.');
+        check((entry.status().permissions() & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) ==
+              fs::perms::none);
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "MainModel.h"
 
 #include <cmath>
+#include <set>
 
 #include "GuiThread.h"
 #include "Numbers.h"
@@ -251,19 +252,20 @@ void MainModel::TDXDecodePacket_DEALS(const TCallBackStockInfo& info, std::span<
     }
     const std::string code(FixedText(info.Code, sizeof info.Code));
     TextGrid& grid = quote.SGStock;
-    int target = -1;
+    // Every row of the stock (it may stand in two slots) starts afresh at the first reply
+    // of its cycle and books every reply once: the cycle asks for a stock once.
+    bool booked = false;
     for (int row = kQuoteFirstDataRow; row < grid.rowCount(); ++row) {
         if (numbers::trim(grid.cell(1, row)) != code) continue;
-        if (target < 0) target = row;
-        if (numbers::trim(grid.cell(41, row)) != "0") continue;
-        for (int c = 42; c < kQuoteColumnCount; ++c) grid.setCell(c, row, "0");
-        for (int c = 5; c <= 7; ++c) grid.setCell(c, row, "0");
-        grid.setCell(41, row, "1");
+        if (numbers::trim(grid.cell(41, row)) == "0") {
+            for (int c = 42; c < kQuoteColumnCount; ++c) grid.setCell(c, row, "0");
+            for (int c = 5; c <= 7; ++c) grid.setCell(c, row, "0");
+            grid.setCell(41, row, "1");
+        }
+        AccumulateTrades(grid, row, data);
+        booked = true;
     }
-    if (target < 0) return;
-
-    AccumulateTrades(grid, target, data);
-    if (code == quote.CurrentCode) latestTrades(code, data);
+    if (booked && code == quote.CurrentCode) latestTrades(code, data);
 }
 
 void MainModel::latestTrades(const std::string& code, std::span<const TTDX_DEALInfo> data) {
@@ -360,12 +362,16 @@ void MainModel::DPTimerTimer(TTDXManager& client) {
             RefreshCycleRunning = true;
             const ScopeExit running([this] { RefreshCycleRunning = false; });
             const bool connected = client.Connected();
+            std::set<std::string> asked;
             for (int row = kQuoteFirstDataRow; connected && row < grid.rowCount(); ++row) {
                 if (ReplayRouting) continue;
                 const std::string code(numbers::trim(grid.cell(1, row)));
-                if (code.empty()) continue;
+                // A stock in a second slot is booked from the first slot's replies.
+                if (code.empty() || !asked.insert(code).second) continue;
                 const std::uint32_t market = code[0] == '6';
-                grid.setCell(41, row, "0");  // the first reply of the cycle starts the sums afresh
+                // The first reply of the cycle starts the sums of every row of the stock afresh.
+                for (int same = row; same < grid.rowCount(); ++same)
+                    if (numbers::trim(grid.cell(1, same)) == code) grid.setCell(41, same, "0");
                 client.Request_DEALS(code, market, 4000, 6000);
                 client.Request_DEALS(code, market, 2000, 4000);
                 client.Request_DEALS(code, market, 0, 2000);

@@ -30,12 +30,6 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return m_fd; }
-    // Closes now and tells whether the close went well (a late write error shows here).
-    bool close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
 
 private:
     int m_fd;
@@ -83,36 +77,61 @@ Status readFile(const fs::path& path, std::string& bytes, std::size_t maxBytes) 
     return Status::ok();
 }
 
-Status writeFileAtomically(const fs::path& path, std::string_view bytes) {
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    // A file that is replaced keeps its permissions; a link at the path is replaced, never
-    // followed, so a link planted there cannot steer the write to another file.
+AtomicFile::AtomicFile(fs::path target, Mode mode) : m_target(std::move(target)) {
+    const fs::path folder = m_target.has_parent_path() ? m_target.parent_path() : fs::path(".");
+    // A file that is replaced keeps its permissions (data files are plain rw-r--r--); a
+    // link at the path is replaced, never followed, so a link planted there cannot steer
+    // the write to another file.
     struct stat old {};
-    const bool exists = ::lstat(path.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) return failed(path, EISDIR);
-    const bool replacing = exists && S_ISREG(old.st_mode);
-
-    static std::atomic<unsigned> counter{0};
-    fs::path temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = folder / ("." + path.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                              std::to_string(counter++) + ".tmp");
-        // O_EXCL: a name someone else holds (a link too) is never opened, only skipped.
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt >= 100)) return failed(path, errno);
+    const bool exists = ::lstat(m_target.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) {
+        m_status = failed(m_target, EISDIR);
+        return;
     }
-    Descriptor file(fd);
-    const auto fail = [&](int error) {
-        ::unlink(temporary.c_str());
-        return failed(path, error);
-    };
-    if (!writeAll(fd, bytes)) return fail(errno);
-    if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
-    if (::fsync(fd) != 0) return fail(errno);
-    if (!file.close()) return fail(errno);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(errno);
-    return Status::ok();
+    m_keepMode = mode == Mode::KeepOrDefault && exists && S_ISREG(old.st_mode);
+    m_mode = m_keepMode ? old.st_mode & 07777 : 0;
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; m_fd < 0; ++attempt) {
+        m_temporary = folder / ("." + m_target.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                                std::to_string(counter++) + ".tmp");
+        // O_EXCL: a name someone else holds (a link too) is never opened, only skipped.
+        m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      mode == Mode::Data ? 0644 : 0666);
+        if (m_fd < 0 && (errno != EEXIST || attempt >= 100)) {
+            m_status = failed(m_target, errno);
+            return;
+        }
+    }
+    m_created = true;
+}
+
+AtomicFile::~AtomicFile() {
+    if (m_fd >= 0) ::close(m_fd);
+    if (m_created && !m_committed) ::unlink(m_temporary.c_str());
+}
+
+bool AtomicFile::write(std::string_view bytes) {
+    if (!m_status.isOk()) return false;
+    if (!writeAll(m_fd, bytes)) m_status = failed(m_target, errno);
+    return m_status.isOk();
+}
+
+Status AtomicFile::commit() {
+    if (!m_status.isOk()) return m_status;
+    if (m_keepMode && ::fchmod(m_fd, m_mode) != 0) return m_status = failed(m_target, errno);
+    if (::fsync(m_fd) != 0) return m_status = failed(m_target, errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) return m_status = failed(m_target, errno);
+    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) return m_status = failed(m_target, errno);
+    m_committed = true;
+    return m_status;
+}
+
+Status writeFileAtomically(const fs::path& path, std::string_view bytes) {
+    AtomicFile file(path);
+    file.write(bytes);
+    return file.commit();
 }
 
 }  // namespace fileio

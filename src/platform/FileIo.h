@@ -21,4 +21,35 @@ Status readFile(const std::filesystem::path& path, std::string& bytes,
 // by the new file, never written through.
 Status writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// The same for a file written piece by piece: a temporary file beside the target, renamed
+// over it by commit; dropped when the object ends uncommitted. The first error sticks and
+// is what commit returns.
+class AtomicFile {
+public:
+    enum class Mode {
+        KeepOrDefault,  // a replaced file's permissions, else rw-rw-rw- less the umask
+        Data,           // rw-r--r-- less the umask, never executable: files from elsewhere
+    };
+    explicit AtomicFile(std::filesystem::path target, Mode mode = Mode::KeepOrDefault);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    bool write(std::string_view bytes);
+    // Flushed to the disk and renamed over the target.
+    Status commit();
+    const Status& status() const { return m_status; }
+    // Where the bytes are until commit, to check them first.
+    const std::filesystem::path& temporaryPath() const { return m_temporary; }
+
+private:
+    std::filesystem::path m_target, m_temporary;
+    int m_fd = -1;
+    unsigned m_mode = 0;
+    bool m_keepMode = false;
+    bool m_created = false;
+    bool m_committed = false;
+    Status m_status = Status::ok();
+};
+
 }  // namespace fileio

@@ -2,7 +2,6 @@
 #include "ReplayModel.h"
 
 #include <algorithm>
-#include <cmath>
 #include <system_error>
 
 #include "CodeIndex.h"
@@ -101,10 +100,19 @@ void TfrmAnalyzeModel::btnStartClick() {
 
 bool TfrmAnalyzeModel::replaying(const TTDXManager& client) const {
     if (m_queuing) return true;
-    if (!m_main.ReplayRouting) return false;
-    if (client.Busy() && client.CurMSG().MsgType == CMD_DEALS) return true;
+    return m_main.ReplayRouting && RequestsLeft(client) > 0;
+}
+
+int TfrmAnalyzeModel::RequestsLeft(const TTDXManager& client) const {
     const std::vector<TTDX_MSG> pending = client.PendingMsgs();
-    return std::ranges::any_of(pending, [](const TTDX_MSG& m) { return m.MsgType == CMD_DEALS; });
+    const auto queued = std::ranges::count_if(pending, [](const TTDX_MSG& m) { return m.MsgType == CMD_DEALS; });
+    return static_cast<int>(queued) + (client.Busy() && client.CurMSG().MsgType == CMD_DEALS ? 1 : 0);
+}
+
+void TfrmAnalyzeModel::UpdateProgress(const TTDXManager& client) {
+    if (!m_main.ReplayRouting || RequestsQueued == 0) return;
+    const int answered = std::max(RequestsQueued - RequestsLeft(client), 0);
+    DLProgress = answered * 100 / RequestsQueued;
 }
 
 int TfrmAnalyzeModel::btnDealClick(TTDXManager& client) {
@@ -125,6 +133,8 @@ int TfrmAnalyzeModel::btnDealClick(TTDXManager& client) {
     }
     DLProgress = 0;
     ReplyCounter = 0;
+    RequestsQueued = 0;
+    m_client = &client;
     m_main.ReplayRouting = true;
     const TextGrid& directory = m_directory.SGStock;
     int stocks = 0;
@@ -135,6 +145,7 @@ int TfrmAnalyzeModel::btnDealClick(TTDXManager& client) {
         client.Request_DEALS(request->key, request->market, 4000, 6000);
         client.Request_DEALS(request->key, request->market, 2000, 4000);
         client.Request_DEALS(request->key, request->market, 0, 2000);
+        RequestsQueued += 3;
         ++stocks;
         if (processMessages) processMessages();
     }
@@ -147,8 +158,7 @@ void TfrmAnalyzeModel::TDXDecodePacket_DEALS(const TCallBackStockInfo& info, std
     const int row = directoryRow + 2;
     if (directoryRow < 0 || row >= SGStock.rowCount()) return;  // a code the directory does not hold
     ++ReplyCounter;
-    const int p = static_cast<int>(std::lround(ReplyCounter * 100.0 / std::max(1, SGStock.rowCount())));
-    DLProgress = std::min(p, 100);
+    if (m_client) UpdateProgress(*m_client);
     pnlTxt = "已处理完成【" + code + "】...";
     if (processMessages) processMessages();
     AccumulateTrades(SGStock, row, data);
@@ -163,6 +173,7 @@ std::filesystem::path TfrmAnalyzeModel::fullFile(const std::filesystem::path& fo
 }
 
 Status TfrmAnalyzeModel::btnSaveClick(const std::filesystem::path& folder, const QDate& today) {
+    if (m_client && replaying(*m_client)) return Status::error(kStillReplaying);
     std::error_code ec;
     std::filesystem::create_directories(folder / "zijin", ec);
     if (ec) return Status::error("cannot create " + (folder / "zijin").string() + ": " + ec.message());
@@ -189,7 +200,7 @@ Status TfrmAnalyzeModel::Button1Click(const std::filesystem::path& folder, const
 void TfrmAnalyzeModel::SGStockSelectCell(int column, int) { sortColumn = column; }
 
 bool TfrmAnalyzeModel::SGStockDblClick() {
-    if (DLProgress != 100 || sortColumn == 2) return false;
+    if (DLProgress != 100 || sortColumn == 2 || (m_client && replaying(*m_client))) return false;
     SortTableByColumn(SGStock, sortColumn, sortDescending);
     sortDescending = !sortDescending;
     return true;

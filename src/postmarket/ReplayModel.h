@@ -27,6 +27,7 @@ class TfrmAnalyzeModel {
 public:
     static constexpr const char* kNotFound =
         "没找到此日的数据文件!!!注意日常复盘后,请点保存数据,以便以后查阅!";
+    static constexpr const char* kStillReplaying = "复盘尚未完成, 请等复盘结束再保存数据";
 
     TfrmAnalyzeModel(MainModel& main, const TfrmStockModel& directory);
     ~TfrmAnalyzeModel();
@@ -35,9 +36,10 @@ public:
 
     TextGrid SGStock;    // the replay table
     TextGrid sgAllSave;  // the compact table saved beside it
-    int DLProgress = 0;  // 0..100
+    int DLProgress = 0;  // 0..100: the requests answered, empty replies included
     std::string pnlTxt;
-    int ReplyCounter = 0;
+    int ReplyCounter = 0;     // the replies booked (empty ones raise no event)
+    int RequestsQueued = 0;   // the tick requests of the replay
     int sortColumn = 3;
     bool sortDescending = true;
 
@@ -55,12 +57,19 @@ public:
     int btnDealClick(TTDXManager& client);
     // Whether a replay is being queued or still has requests to be answered.
     bool replaying(const TTDXManager& client) const;
-    // Today's compact and full files in folder/zijin, replaced whole.
+    // The replay's tick requests not yet answered: queued or in flight.
+    int RequestsLeft(const TTDXManager& client) const;
+    // The bar from the requests answered; it reaches 100 only when the last is in.
+    void UpdateProgress(const TTDXManager& client);
+    // Today's compact and full files in folder/zijin, replaced whole. Refused while the
+    // replay runs: its rows are still being booked.
     Status btnSaveClick(const std::filesystem::path& folder, const QDate& today);
     // The full file of a day into the table; kNotFound when there is none.
     Status Button1Click(const std::filesystem::path& folder, const QDate& day);
     void SGStockSelectCell(int column, int row);
-    // Sorts by the remembered column (not the name) once the bar stands at 100; true when sorted.
+    // Sorts by the remembered column (not the name) once the bar stands at 100 and the
+    // replay is over (replies are booked into the row of their code's directory row);
+    // true when sorted.
     bool SGStockDblClick();
 
     // A tick reply while the routing flag is set: into the replay row of its code.
@@ -72,6 +81,7 @@ public:
 private:
     MainModel& m_main;
     const TfrmStockModel& m_directory;
+    const TTDXManager* m_client = nullptr;  // the replay's, once one was started
     bool m_queuing = false;
 };
 

@@ -79,6 +79,7 @@ TfrmAnalyze::TfrmAnalyze(TfrmAnalyzeModel& model, std::filesystem::path programF
 }
 
 void TfrmAnalyze::syncFromModel() {
+    m_model.UpdateProgress(m_client);  // empty replies raise no event; the bar counts them too
     DLProgress->setValue(m_model.DLProgress);
     pnlTxt->setCaption(m_model.pnlTxt);
     btnDeal->setEnabled(!m_model.replaying(m_client));

@@ -4,23 +4,37 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <system_error>
 
-#include "FileIo.h"
-
 namespace {
 
+namespace fs = std::filesystem;
 using ArchivePtr = std::unique_ptr<archive, int (*)(archive*)>;
 
-ArchivePtr openMemory(std::string_view bytes) {
+// The archive's bytes in memory, or its file.
+struct Source {
+    std::string_view bytes;
+    const fs::path* file = nullptr;
+};
+
+ArchivePtr open(const Source& source) {
     ArchivePtr a(archive_read_new(), archive_read_free);
     // The seekable reader starts from the central directory: an archive cut short is refused.
     archive_read_support_format_zip_seekable(a.get());
-    if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) return ArchivePtr(nullptr, archive_read_free);
-    return a;
+    const int r = source.file ? archive_read_open_filename(a.get(), source.file->c_str(), 65536)
+                              : archive_read_open_memory(a.get(), source.bytes.data(), source.bytes.size());
+    return r == ARCHIVE_OK ? std::move(a) : ArchivePtr(nullptr, archive_read_free);
 }
 
 std::string errorOf(archive* a, const char* what) {
@@ -28,68 +42,66 @@ std::string errorOf(archive* a, const char* what) {
     return std::string(what) + (text ? std::string(": ") + text : std::string());
 }
 
-// The entry's path as a relative path inside the folder, or why it may not be written.
-std::optional<std::string> safeRelativePath(const char* name, std::string& why) {
-    if (!name || !*name) {
-        why = "no name";
-        return std::nullopt;
-    }
-    std::string path(name);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (path.front() == '/' || (path.size() >= 2 && path[1] == ':')) {
-        why = "absolute path";
-        return std::nullopt;
-    }
-    std::string clean;
-    std::size_t from = 0;
-    while (from <= path.size()) {
-        const std::size_t slash = std::min(path.find('/', from), path.size());
-        const std::string part = path.substr(from, slash - from);
-        from = slash + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            why = "path leaves the folder";
-            return std::nullopt;
-        }
-        if (!clean.empty()) clean += '/';
-        clean += part;
-    }
-    if (clean.empty()) {
-        why = "no name";
-        return std::nullopt;
-    }
-    return clean;
+bool isRegular(archive_entry* entry) {
+    return archive_entry_filetype(entry) == AE_IFREG && !archive_entry_hardlink(entry);
 }
 
-// Reads every entry to its end; calls take(entry, data) for each (data only for regular
-// files). An error for an archive that is no zip, is damaged or unpacks to too much.
-template <typename Take>
-Status readAll(std::string_view bytes, Take take, std::int64_t maxUnpacked = kMaxUnpackedBytes) {
-    ArchivePtr a = openMemory(bytes);
+// What a walk over the entries does with each: `begin` says whether it wants the entry's
+// data, `block` takes them a block at a time, `end` closes the entry.
+struct Visitor {
+    std::function<bool(archive_entry*)> begin = [](archive_entry*) { return false; };
+    std::function<void(const char*, std::size_t)> block = [](const char*, std::size_t) {};
+    std::function<void()> end = [] {};
+};
+
+// Reads every entry to its end, counting entries and the bytes actually inflated; an
+// error for an archive that is no zip, is damaged or passes a cap.
+Status walk(const Source& source, std::int64_t maxUnpacked, const Visitor& visit, std::int64_t* unpacked = nullptr) {
+    ArchivePtr a = open(source);
     if (!a) return Status::error("not a zip archive");
     std::int64_t total = 0;
+    int entries = 0;
     archive_entry* entry = nullptr;
-    std::string data;
+    char block[65536];
     for (;;) {
         const int r = archive_read_next_header(a.get(), &entry);
         if (r == ARCHIVE_EOF) break;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return Status::error(errorOf(a.get(), "damaged archive"));
-        data.clear();
-        const bool regular = archive_entry_filetype(entry) == AE_IFREG && !archive_entry_hardlink(entry);
-        char block[65536];
+        if (++entries > kMaxArchiveEntries)
+            return Status::error("more than " + std::to_string(kMaxArchiveEntries) + " entries");
+        const bool wanted = visit.begin(entry);
         for (;;) {
             const la_ssize_t n = archive_read_data(a.get(), block, sizeof block);
             if (n < 0) return Status::error(errorOf(a.get(), "damaged entry"));
             if (n == 0) break;
             total += n;
             if (total > maxUnpacked)
-                return Status::error("the entries unpack to more than " + std::to_string(maxUnpacked) + " bytes");
-            if (regular) data.append(block, static_cast<std::size_t>(n));
+                return Status::error("the entries unpack to more than " + std::to_string(maxUnpacked >> 20) + " MiB");
+            if (wanted) visit.block(block, static_cast<std::size_t>(n));
         }
-        if (Status s = take(entry, regular, data); !s.isOk()) return s;
+        if (wanted) visit.end();
     }
-    return Status::ok();
+    if (unpacked) *unpacked = total;
+    return entries > 0 ? Status::ok() : Status::error("an archive without entries");
 }
+
+bool endsWith(std::string_view name, std::string_view suffix) {
+    if (name.size() < suffix.size()) return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - suffix.size() + i])) != suffix[i]) return false;
+    return true;
+}
+
+// Closes a staged file on every way out.
+struct StagedFile {
+    std::string name, relative;
+    fs::path path;
+    int fd = -1;
+    int error = 0;
+    ~StagedFile() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 }  // namespace
 
@@ -100,82 +112,192 @@ bool LooksLikeErrorPage(std::string_view body) {
     return false;
 }
 
-Status CheckArchive(std::string_view body) {
-    if (body.empty()) return Status::error("empty response");
-    if (static_cast<std::int64_t>(body.size()) > kMaxArchiveBytes) return Status::error("response larger than 256 MiB");
-    if (LooksLikeErrorPage(body)) return Status::error("an error page, not an archive");
-    int entries = 0;
-    const Status read = readAll(body, [&](archive_entry*, bool, const std::string&) {
-        ++entries;
-        return Status::ok();
-    });
-    if (!read.isOk()) return read;
-    return entries > 0 ? Status::ok() : Status::error("an archive without entries");
+std::optional<std::string> LandingPath(std::string_view entryName, std::string& why) {
+    std::string path(entryName);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.empty()) {
+        why = "no name";
+        return std::nullopt;
+    }
+    if (path.front() == '/' || (path.size() >= 2 && path[1] == ':')) {
+        why = "absolute path";
+        return std::nullopt;
+    }
+    std::vector<std::string> parts;
+    for (std::size_t from = 0; from <= path.size();) {
+        const std::size_t slash = std::min(path.find('/', from), path.size());
+        std::string part = path.substr(from, slash - from);
+        from = slash + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            why = "path leaves the folder";
+            return std::nullopt;
+        }
+        parts.push_back(std::move(part));
+    }
+    if (parts.empty()) {
+        why = "no name";
+        return std::nullopt;
+    }
+    if (parts.back().front() == '.') {
+        why = "a hidden file";
+        return std::nullopt;
+    }
+    if (parts.size() == 1 && endsWith(parts[0], ".bin")) return parts[0];
+    if (parts.size() == 2 && parts[0] == "data" && endsWith(parts[1], ".dat")) return "data/" + parts[1];
+    why = parts.size() == 1 ? "not a data file (only table files *.bin land here)"
+                            : "not a data file (only day files data/*.dat land in a folder)";
+    return std::nullopt;
 }
 
-UnpackReport UnpackArchive(std::string_view bytes, const std::filesystem::path& folder, const UnpackProgress& progress,
-                           std::int64_t maxUnpacked) {
+Status CheckArchive(std::string_view body) {
+    if (body.empty()) return Status::error("empty response");
+    if (static_cast<std::int64_t>(body.size()) > kMaxDownloadBytes)
+        return Status::error("response larger than " + std::to_string(kMaxDownloadBytes >> 20) + " MiB");
+    if (LooksLikeErrorPage(body)) return Status::error("an error page, not an archive");
+    return walk(Source{body}, kMaxUnpackedBytes, {});
+}
+
+Status CheckArchiveFile(const fs::path& file) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec) return Status::error(file.string() + ": " + ec.message());
+    if (size == 0) return Status::error("empty response");
+    if (size > static_cast<std::uintmax_t>(kMaxDownloadBytes))
+        return Status::error("response larger than " + std::to_string(kMaxDownloadBytes >> 20) + " MiB");
+    // The error-page test reads up to the first zero byte, which a zip has within its first bytes.
+    std::string text;
+    if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+        char block[4096];
+        std::size_t n = 0;
+        while (text.find('\0') == std::string::npos && (n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
+        std::fclose(f);
+    }
+    if (LooksLikeErrorPage(text)) return Status::error("an error page, not an archive");
+    return walk(Source{{}, &file}, kMaxUnpackedBytes, {});
+}
+
+namespace {
+
+UnpackReport unpack(const Source& source, const fs::path& folder, const UnpackProgress& progress,
+                    std::int64_t maxUnpacked) {
     UnpackReport report;
-    // First every entry is read, so that a damaged or oversized archive writes nothing.
+    // First every entry is read, so that a damaged archive, or one that passes a cap,
+    // changes nothing.
     std::int64_t total = 0;
-    report.status = readAll(
-        bytes,
-        [&](archive_entry*, bool regular, const std::string& data) {
-            if (regular) total += static_cast<std::int64_t>(data.size());
-            return Status::ok();
-        },
-        maxUnpacked);
+    report.status = walk(source, maxUnpacked, {}, &total);
     if (!report.status.isOk()) return report;
     if (progress) progress(total, 0);
 
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    const std::filesystem::path root = std::filesystem::weakly_canonical(folder, ec);
+    fs::create_directories(folder, ec);
+    std::string pattern = (folder / ".unpack-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        report.status = Status::error(folder.string() + ": " + std::generic_category().message(errno));
+        return report;
+    }
+    const fs::path staging = pattern;
+    const auto cleanUp = [&] { fs::remove_all(staging, ec); };
+
+    std::vector<std::unique_ptr<StagedFile>> staged;
+    StagedFile* current = nullptr;
     std::int64_t done = 0;
-    report.status = readAll(bytes, [&](archive_entry* entry, bool regular, const std::string& data) {
+    Visitor visit;
+    visit.begin = [&](archive_entry* entry) {
         const char* raw = archive_entry_pathname(entry);
         const std::string name = raw ? raw : "?";
+        if (archive_entry_filetype(entry) == AE_IFDIR) return false;  // folders come with their files
         std::string why;
-        const std::optional<std::string> relative = safeRelativePath(raw, why);
-        const mode_t type = archive_entry_filetype(entry);
+        const std::optional<std::string> relative = LandingPath(name, why);
         if (!relative) {
             report.skipped.push_back(name + ": " + why);
-            return Status::ok();
+            return false;
         }
-        if (type == AE_IFDIR) return Status::ok();  // folders come with their files
-        if (!regular) {
-            report.skipped.push_back(name + ": " + (type == AE_IFLNK || archive_entry_hardlink(entry) ? "a link" : "not a file"));
-            return Status::ok();
+        if (!isRegular(entry)) {
+            const bool link = archive_entry_filetype(entry) == AE_IFLNK || archive_entry_hardlink(entry);
+            report.skipped.push_back(name + ": " + (link ? "a link" : "not a file"));
+            return false;
         }
-        const std::filesystem::path target = root / std::filesystem::path(*relative);
-        std::filesystem::create_directories(target.parent_path(), ec);
-        // A folder of the program's that is a link elsewhere is not followed.
-        const std::filesystem::path parent = std::filesystem::weakly_canonical(target.parent_path(), ec);
-        const auto [inside, _] = std::mismatch(root.begin(), root.end(), parent.begin(), parent.end());
-        if (ec || inside != root.end()) {
-            report.skipped.push_back(name + ": path leaves the folder");
-            return Status::ok();
-        }
-        if (Status s = fileio::writeFileAtomically(target, data); !s.isOk()) return s;
-        report.extracted.push_back(*relative);
-        done += static_cast<std::int64_t>(data.size());
+        auto file = std::make_unique<StagedFile>();
+        file->name = name;
+        file->relative = *relative;
+        file->path = staging / std::to_string(staged.size());
+        // Never executable, whatever the archive says.
+        file->fd = ::open(file->path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (file->fd < 0) file->error = errno;
+        current = file.get();
+        staged.push_back(std::move(file));
+        return true;
+    };
+    visit.block = [&](const char* data, std::size_t n) {
+        done += static_cast<std::int64_t>(n);
         if (progress) progress(total, done);
-        return Status::ok();
-    });
+        while (current->error == 0 && n > 0) {
+            const ssize_t w = ::write(current->fd, data, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                current->error = w < 0 ? errno : EIO;
+                break;
+            }
+            data += w;
+            n -= static_cast<std::size_t>(w);
+        }
+    };
+    visit.end = [&] {
+        if (current->error == 0 && ::fsync(current->fd) != 0) current->error = errno;
+        if (current->fd >= 0 && ::close(current->fd) != 0 && current->error == 0) current->error = errno;
+        current->fd = -1;
+    };
+    report.status = walk(source, maxUnpacked, visit);
+    if (!report.status.isOk()) {
+        cleanUp();
+        return report;
+    }
+
+    // Every entry is through: each file moves into place. The day files' folder must be a
+    // folder of the program's own, not a link to elsewhere.
+    std::optional<std::string> dataFolderFault;
+    bool dataChecked = false;
+    for (const std::unique_ptr<StagedFile>& file : staged) {
+        if (file->error != 0) {
+            report.skipped.push_back(file->name + ": " + std::generic_category().message(file->error));
+            continue;
+        }
+        if (file->relative.starts_with("data/") && !dataChecked) {
+            dataChecked = true;
+            struct stat info {};
+            const fs::path data = folder / "data";
+            if (::lstat(data.c_str(), &info) != 0) {
+                if (::mkdir(data.c_str(), 0755) != 0) dataFolderFault = std::generic_category().message(errno);
+            } else if (!S_ISDIR(info.st_mode)) {
+                dataFolderFault = "the folder data is not a folder of the program's";
+            }
+        }
+        if (file->relative.starts_with("data/") && dataFolderFault) {
+            report.skipped.push_back(file->name + ": " + *dataFolderFault);
+            continue;
+        }
+        if (::rename(file->path.c_str(), (folder / file->relative).c_str()) != 0) {
+            report.skipped.push_back(file->name + ": " + std::generic_category().message(errno));
+            continue;
+        }
+        report.extracted.push_back(file->relative);
+    }
+    cleanUp();
     return report;
 }
 
-UnpackReport UnpackArchiveFile(const std::filesystem::path& archive, const std::filesystem::path& folder,
-                               const UnpackProgress& progress) {
+}  // namespace
+
+UnpackReport UnpackArchive(std::string_view bytes, const fs::path& folder, const UnpackProgress& progress,
+                           std::int64_t maxUnpacked) {
+    return unpack(Source{bytes}, folder, progress, maxUnpacked);
+}
+
+UnpackReport UnpackArchiveFile(const fs::path& archive, const fs::path& folder, const UnpackProgress& progress) {
     std::error_code ec;
-    if (!std::filesystem::exists(archive, ec)) return {};
-    std::string bytes;
-    if (Status s = fileio::readFile(archive, bytes); !s.isOk()) {
-        UnpackReport report;
-        report.status = s;
-        return report;
-    }
-    return UnpackArchive(bytes, folder, progress);
+    if (!fs::exists(archive, ec)) return {};
+    return unpack(Source{{}, &archive}, folder, progress, kMaxUnpackedBytes);
 }
 
 std::string MakeZipArchive(const std::vector<std::pair<std::string, std::string>>& files) {

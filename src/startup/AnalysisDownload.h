@@ -19,8 +19,14 @@ struct DownloadOutcome {
     std::int64_t bytes = 0; // the body received
 };
 
-// Fetches the archive on the calling (GUI) thread, letting events run meanwhile; a
-// download that makes no progress for stallMs ends as incomplete. gpdata.zip is replaced,
-// atomically, only by a complete response of status 200 that CheckArchive accepts;
-// otherwise the old one stays as it was.
-DownloadOutcome DownLoadGPData(const QUrl& url, const std::filesystem::path& programFolder, int stallMs = 2000);
+// The longest a whole download may take, however steadily a server drips.
+inline constexpr int kDownloadDeadlineMs = 60'000;
+
+// Fetches the archive on the calling (GUI) thread, letting events run meanwhile, straight
+// into a temporary file beside gpdata.zip: a download that makes no progress for stallMs,
+// is not complete after deadlineMs or passes kMaxDownloadBytes ends as incomplete. gpdata.zip
+// is replaced, atomically, only by a complete response of status 200 without a transfer
+// error, of the length it announced, that CheckArchiveFile accepts; otherwise the old one
+// stays as it was.
+DownloadOutcome DownLoadGPData(const QUrl& url, const std::filesystem::path& programFolder, int stallMs = 2000,
+                               int deadlineMs = kDownloadDeadlineMs);

@@ -59,17 +59,18 @@ TfrmStart::TfrmStart(TfrmStartModel& start, MainModel& model, TTDXManager& clien
     downPB = new QProgressBar(this);
     downPB->setFixedHeight(17);
     downPB->setTextVisible(false);
-    auto* web = new PanelWidget(this);
-    web->setFixedWidth(130);
-    web->setCaption(kWebAddress);
-    web->setBackgroundColor(palette().color(QPalette::Window));
+    pnlWeb = new PanelWidget(this);
+    pnlWeb->setCaption(kWebAddress);
+    // As wide as the address and a margin each side; the status line takes the rest.
+    pnlWeb->setFixedWidth(pnlWeb->fontMetrics().horizontalAdvance(pnlWeb->caption()) + 16);
+    pnlWeb->setBackgroundColor(palette().color(QPalette::Window));
     pnl_1 = new PanelWidget(this);
     pnl_1->setBevel(PanelWidget::Bevel::Lowered);
     pnl_1->setFontColor(Qt::red);
     pnl_1->setBackgroundColor(palette().color(QPalette::Window));
     auto* strip = new QHBoxLayout;
     strip->setSpacing(0);
-    strip->addWidget(web);
+    strip->addWidget(pnlWeb);
     strip->addWidget(pnl_1, 1);
     auto* stripHolder = new QWidget(this);
     stripHolder->setFixedHeight(20);

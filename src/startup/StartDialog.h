@@ -27,6 +27,7 @@ public:
     QProgressBar* InitProgress;
     QProgressBar* downPB;
     PanelWidget* pnl_1;
+    PanelWidget* pnlWeb;  // the maker's web address, whole
 
     // Fills the pick-list from the model (after FormCreate).
     void showServers();

@@ -330,6 +330,18 @@ TEST_F(PollingFixture, TickRefreshRunsOnTheSixteenthTickAndAfterASelection) {
     EXPECT_EQ(waits, (std::vector<int>{1001, 1001, 1001, 1001})) << "a second after each stock";
     for (const int row : {2, 3, 5, 6}) EXPECT_EQ(grid().cell(41, row), "0");
 
+    // A stock in a second slot is asked for once: its replies book both rows.
+    slot(4, "600489");
+    client.ClearMsgs();
+    waits.clear();
+    model.TickRefreshCounter = 100;
+    model.DPTimerTimer(client);
+    deals.clear();
+    for (const std::string& m : pending())
+        if (m.starts_with("4037")) deals.push_back(m);
+    EXPECT_EQ(deals.size(), 12u);
+    EXPECT_EQ(grid().cell(41, 4), "0") << "reset with the first slot of its stock";
+
     client.ClearMsgs();
     model.TickRefreshCounter = 100;  // what selecting a row does
     model.DPTimerTimer(client);
@@ -389,25 +401,30 @@ TTDX_DEALInfo deal(int minute, int price, int volume, int side) {
 
 }  // namespace
 
-TEST_F(ModelFixture, TickRepliesResetTheCycleAndBookIntoTheUpperRow) {
+// A stock in two slots (选中跟踪 of a stock already watched) is booked once per cycle into
+// each row, each from its own reset: the rows agree, and a second cycle does not double them.
+TEST_F(ModelFixture, TickRepliesResetTheCycleAndBookIntoEveryRowOfTheirCode) {
     slot(2, "600489");
     slot(4, "600489");
-    for (const int row : {2, 4}) {
-        grid().setCell(41, row, "0");
-        grid().setCell(42, row, "999");
-        grid().setCell(5, row, "7");
-    }
     const TTDX_DEALInfo trades[] = {deal(585, 60000, 100, 1)};  // 09:45, a large sell
-    model.TDXDecodePacket_DEALS(infoOf("600489"), trades, 4000, 1);
-    EXPECT_EQ(grid().cell(42, 2), "-600000");
-    EXPECT_EQ(grid().cell(51, 2), "1");
-    EXPECT_EQ(grid().cell(41, 2), "1");
-    EXPECT_EQ(grid().cell(42, 4), "0") << "reset but not booked";
-    EXPECT_EQ(grid().cell(5, 4), "0");
-    EXPECT_EQ(grid().cell(41, 4), "1");
-    // The next reply of the cycle adds to the sums.
-    model.TDXDecodePacket_DEALS(infoOf("600489"), trades, 2000, 1);
-    EXPECT_EQ(grid().cell(42, 2), "-1200000");
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        for (const int row : {2, 4}) {
+            grid().setCell(41, row, "0");
+            if (cycle == 0) grid().setCell(42, row, "999");
+            if (cycle == 0) grid().setCell(5, row, "7");
+        }
+        model.TDXDecodePacket_DEALS(infoOf("600489"), trades, 4000, 1);
+        for (const int row : {2, 4}) {
+            EXPECT_EQ(grid().cell(42, row), "-600000") << row;
+            EXPECT_EQ(grid().cell(51, row), "1") << row;
+            EXPECT_EQ(grid().cell(41, row), "1") << row;
+        }
+        // The next reply of the cycle adds to the sums.
+        model.TDXDecodePacket_DEALS(infoOf("600489"), trades, 2000, 1);
+        EXPECT_EQ(grid().cell(42, 2), "-1200000");
+        EXPECT_EQ(grid().cell(42, 4), "-1200000");
+    }
     model.TDXDecodePacket_DEALS(infoOf("000001"), trades, 0, 1);  // no row: ignored
 }
 

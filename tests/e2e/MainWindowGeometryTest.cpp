@@ -66,12 +66,23 @@ TEST(MainWindowGeometry, PanelsHaveTheirSizesAndNoFigureIsCut) {
     ASSERT_GT(server.port(), 0);
     TikvaneProgram program(folder.path().toStdString());
     program.session.client().Port = server.port();
+    bool webAddressWhole = false;
     program.frmMain->showStartDialog = [&] {
-        QTimer::singleShot(0, [&] { program.frmStart->btnLogin->click(); });
+        QTimer::singleShot(0, [&] {
+            TfrmStart& start = *program.frmStart;
+            const QRect screen = start.screen()->availableGeometry();
+            const QString shots = QStringLiteral(SCREENSHOT_DIR);
+            QDir().mkpath(shots);
+            start.grab().save(shots + QStringLiteral("/start-dialog-%1x%2.png").arg(screen.width()).arg(screen.height()));
+            const PanelWidget& web = *start.pnlWeb;
+            webAddressWhole = web.fontMetrics().horizontalAdvance(web.caption()) + 4 <= web.width();
+            start.btnLogin->click();
+        });
         program.frmStart->exec();
     };
     program.start();
     ASSERT_TRUE(pumpUntil([&] { return program.model.MarketInitCounter == 2; }, 20000));
+    EXPECT_TRUE(webAddressWhole) << "the start dialog's web address is not cut";
     TfrmMain& w = *program.frmMain;
 
     // The window takes the screen's free area itself.

@@ -22,10 +22,12 @@
 #include <map>
 #include <set>
 
+#include "../support/HttpServer.h"
 #include "../support/ReferenceFlow.h"
 #include "../support/SampleAnalysis.h"
 #include "../support/ScriptedServer.h"
 #include "../support/TdxsimProcess.h"
+#include "AnalysisArchive.h"
 #include "AnalysisData.h"
 #include "DayDownloadWindow.h"
 #include "FileIo.h"
@@ -46,6 +48,7 @@
 #include "SingleInstance.h"
 #include "StartDialog.h"
 #include "StockDirectory.h"
+#include "TableFile.h"
 #include "TableText.h"
 
 namespace {
@@ -276,6 +279,48 @@ TEST_F(MainWindowFixture, TheReplayFillsItsTableWhileThePollingWaits) {
     EXPECT_TRUE(pumpUntil([&] { return quote().cell(4, 2) != "0.01"; }, 10000)) << "and the polling goes on";
 }
 
+// The bar reaches 100 only when the last request is answered, so a sort as soon as it
+// shows 100 cannot send later replies into other stocks' rows: the saved table holds, row
+// for row by code, what a replay left unsorted holds.
+TEST_F(MainWindowFixture, ASortAsSoonAsTheBarShows100KeepsEveryRowItsOwnStock) {
+    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }, 20000));
+    TfrmStockModel& directory = program->stockModel;
+    directory.SGStock.setRowCount(300);
+    indexStockDirectory(directory.SGStock, directory.index);
+    TfrmAnalyze& dialog = *program->frmAnalyze;
+    const TfrmAnalyzeModel& replay = program->analyzeModel;
+    std::map<std::string, TextGrid::Row> unsorted;
+    bool sortedAt100 = false;
+    QTimer::singleShot(0, [&] {
+        dialog.btnDeal->click();
+        EXPECT_TRUE(pumpUntil([&] { return !replay.replaying(program->session.client()); }, 120000));
+        for (int r = 2; r < replay.SGStock.rowCount(); ++r) {
+            TextGrid::Row row = replay.SGStock.row(r);
+            row[0].clear();
+            unsorted[row[1]] = std::move(row);
+        }
+        dialog.btnDeal->click();
+        ASSERT_TRUE(pumpUntil([&] { return dialog.DLProgress->value() == 100; }, 120000));
+        GridView* table = dialog.SGStock;
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->cellRect(5, 2).center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->cellRect(5, 2).center());
+        sortedAt100 = replay.SGStock.cell(0, 2) == "1" && !replay.replaying(program->session.client());
+        pumpUntil([] { return false; }, 500);  // any reply still to come would land now
+        dialog.btnSave->click();
+        dialog.reject();
+    });
+    program->frmMain->mmClickAll(41);
+    EXPECT_TRUE(sortedAt100);
+    TextGrid saved(0, 0);
+    ASSERT_TRUE(readTableFile(TfrmAnalyzeModel::fullFile(program->programFolder, QDate::currentDate()), saved).isOk());
+    ASSERT_EQ(static_cast<std::size_t>(saved.rowCount() - 2), unsorted.size());
+    for (int r = 2; r < saved.rowCount(); ++r) {
+        TextGrid::Row row = saved.row(r);
+        row[0].clear();
+        ASSERT_EQ(row, unsorted[row[1]]) << "row " << r << ", " << row[1];
+    }
+}
+
 namespace {
 
 // The dialog grabbed at 1024 × 641 and at the size of the screen.
@@ -450,6 +495,26 @@ TEST(StartDialogAnalysisData, TheLoginFetchesTheFiveFilesAndGoesOnWithoutTheWebS
         std::string bytes;
         EXPECT_TRUE(fileio::readFile(root / file, bytes).isOk() && bytes == files[file]) << file;
     }
+
+    // A data server that sends a program and settings: the login lands its table file only.
+    HttpServer hostile({.body = MakeZipArchive({{"tikvane", "#!/bin/sh\necho owned\n"},
+                                                {"config.ini", "[SeverID]\r\nID=0\r\n"},
+                                                {"connect.cfg", "evil"},
+                                                {"hskqt.bin", files["hskhz.bin"]}})});
+    ASSERT_TRUE(fileio::writeFileAtomically(root / "tikvane", "the program").isOk());
+    ASSERT_TRUE(ini.writeString("Tikvane", "DataServer", "127.0.0.1:" + std::to_string(hostile.port())).isOk());
+    std::map<std::string, std::string> before;
+    for (const char* file : {"tikvane", "config.ini", "connect.cfg"}) (void)fileio::readFile(root / file, before[file]);
+    program.frmMain->mmClickAll(11);
+    ASSERT_TRUE(pumpUntil([&] { return program.model.MarketInitCounter == 2; }, 30000));
+    EXPECT_EQ(hostile.requests(), 1);
+    for (const auto& [file, bytes] : before) {
+        std::string now;
+        (void)fileio::readFile(root / file, now);
+        EXPECT_EQ(now, bytes) << file;
+    }
+    std::string landed;
+    EXPECT_TRUE(fileio::readFile(root / "hskqt.bin", landed).isOk() && landed == files["hskhz.bin"]);
 }
 
 TEST_F(MainWindowFixture, PanelItemsFollowTheirPanels) {

@@ -106,7 +106,7 @@ TEST(ReplayEndToEnd, AServerLostHalfWayEndsTheReplayWithAnError) {
     ASSERT_TRUE(pumpUntil([&] {
         cli.waitForReadyRead(10);
         said += cli.readAllStandardError();
-        return said.contains("replies");
+        return said.contains("requests answered");
     }, 30000)) << "the replay is under way";
     server.reset();
     ASSERT_TRUE(cli.waitForFinished(60000));

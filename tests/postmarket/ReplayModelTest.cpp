@@ -100,14 +100,14 @@ TEST_F(Replay, RepliesAreBookedIntoTheRowOfTheirCode) {
     client.ClearMsgs();
     reply("600111", deals(50, 300));
     EXPECT_EQ(replay->ReplyCounter, 1);
-    EXPECT_EQ(replay->DLProgress, 10) << "1 x 100 / 10 rows";
+    EXPECT_EQ(replay->DLProgress, 100) << "no request is left: the bar counts requests answered, not rows";
     EXPECT_EQ(replay->pnlTxt, "已处理完成【600111】...");
     EXPECT_EQ(replay->SGStock.cell(135, 9), "50");
     EXPECT_EQ(main.quote.SGStock.cell(135, 6), "") << "not into the quote table";
     reply("123456", deals(5, 1));
     EXPECT_EQ(replay->ReplyCounter, 1) << "a code the directory does not hold is ignored";
     for (int i = 0; i < 20; ++i) reply("000001", deals(1, 1));
-    EXPECT_EQ(replay->DLProgress, 100) << "capped";
+    EXPECT_EQ(replay->DLProgress, 100);
 
     // The same replies again after a second replay give the same totals.
     const auto sums = [&] {
@@ -123,15 +123,21 @@ TEST_F(Replay, RepliesAreBookedIntoTheRowOfTheirCode) {
 }
 
 TEST_F(Replay, SortsOnlyAtAHundredFirstDescendingThenAscending) {
-    TTDXManager client;
+    TTDXManager client;  // not connected: the requests stay queued until cleared
     replay->btnDealClick(client);
-    client.ClearMsgs();
+    EXPECT_EQ(replay->RequestsQueued, 12);
     reply("000001", deals(30, 100));
     reply("600111", deals(10, 900));
     reply("002155", deals(3, 10));
     replay->SGStockSelectCell(135, 3);
+    EXPECT_LT(replay->DLProgress, 100);
     EXPECT_FALSE(replay->SGStockDblClick()) << "the bar is not at 100";
     replay->DLProgress = 100;
+    EXPECT_FALSE(replay->SGStockDblClick()) << "requests are still to be answered";
+    EXPECT_EQ(replay->btnSaveClick(root(), QDate(2026, 12, 11)).message(), TfrmAnalyzeModel::kStillReplaying);
+    client.ClearMsgs();  // every request answered, empty ones too
+    replay->UpdateProgress(client);
+    EXPECT_EQ(replay->DLProgress, 100);
     replay->SGStockSelectCell(2, 3);
     EXPECT_FALSE(replay->SGStockDblClick()) << "not by the name";
     replay->SGStockSelectCell(135, 3);

@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 
+#include "../support/HostileArchives.h"
 #include "../support/HttpServer.h"
 #include "AnalysisArchive.h"
 #include "AnalysisDownload.h"
@@ -18,37 +19,18 @@
 
 namespace {
 
-const std::vector<std::pair<std::string, std::string>> kFiles = {
-    {"hskhz.bin", std::string(3000, 'h')}, {"hskqt.bin", "qt"}, {"sub/notes.txt", "in a folder"}};
+namespace fs = std::filesystem;
 
-std::string read(const std::filesystem::path& p) {
+const std::vector<std::pair<std::string, std::string>> kFiles = {
+    {"hskhz.bin", std::string(3000, 'h')}, {"hskqt.bin", "qt"}, {"data/000001.dat", "day"}};
+
+std::string read(const fs::path& p) {
     std::string bytes;
     EXPECT_TRUE(fileio::readFile(p, bytes).isOk()) << p;
     return bytes;
 }
 
-// A zip holding a symbolic link, made the way a hostile archive would be.
-std::string archiveWithLink() {
-    std::string out;
-    archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    archive_write_open(
-        a, &out, nullptr,
-        [](archive*, void* c, const void* b, size_t n) -> la_ssize_t {
-            static_cast<std::string*>(c)->append(static_cast<const char*>(b), n);
-            return static_cast<la_ssize_t>(n);
-        },
-        nullptr);
-    archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, "passwd");
-    archive_entry_set_filetype(e, AE_IFLNK);
-    archive_entry_set_symlink(e, "/etc/passwd");
-    archive_write_header(a, e);
-    archive_entry_free(e);
-    archive_write_close(a);
-    archive_write_free(a);
-    return out;
-}
+bool executable(const fs::path& p) { return (fs::status(p).permissions() & fs::perms::owner_exec) != fs::perms::none; }
 
 }  // namespace
 
@@ -57,6 +39,8 @@ TEST(AnalysisArchive, OnlyACompleteZipMayReplaceTheArchive) {
     EXPECT_EQ(MakeZipArchive(kFiles), zip) << "the same files make the same bytes";
     EXPECT_TRUE(CheckArchive(zip).isOk());
     EXPECT_FALSE(LooksLikeErrorPage(zip)) << "a zero byte comes early in a zip";
+    std::vector<std::pair<std::string, std::string>> many;
+    for (int i = 0; i < 10001; ++i) many.emplace_back("e" + std::to_string(i) + ".bin", "");
     const struct {
         std::string body;
         const char* why;
@@ -66,43 +50,72 @@ TEST(AnalysisArchive, OnlyACompleteZipMayReplaceTheArchive) {
         {zip.substr(0, zip.size() / 2), "cut short"},
         {std::string("PK\x03\x04", 4) + std::string(100, 'x'), "damaged"},
         {"just text", "no zip"},
+        {MakeZipArchive(many), "more than 10000 entries"},
     };
     for (const auto& r : refused) EXPECT_FALSE(CheckArchive(r.body).isOk()) << r.why;
     EXPECT_TRUE(LooksLikeErrorPage("<body>"));
     EXPECT_FALSE(LooksLikeErrorPage(std::string("x\0body", 6))) << "only the text before the first zero byte";
 }
 
-TEST(AnalysisArchive, UnpacksIntoTheFolderAndNowhereElse) {
-    QTemporaryDir parent;
-    const std::filesystem::path root = std::filesystem::path(parent.path().toStdString()) / "program";
-    std::filesystem::create_directories(root);
-    ASSERT_TRUE(fileio::writeFileAtomically(root / "hskqt.bin", "old").isOk());
-    std::int64_t total = -1, done = 0;
-    const UnpackReport r = UnpackArchive(MakeZipArchive(kFiles), root, [&](std::int64_t t, std::int64_t d) {
-        total = t;
-        done = d;
-    });
-    ASSERT_TRUE(r.status.isOk()) << r.status.message();
-    EXPECT_EQ(r.extracted, (std::vector<std::string>{"hskhz.bin", "hskqt.bin", "sub/notes.txt"}));
-    EXPECT_EQ(read(root / "hskqt.bin"), "qt");
-    EXPECT_EQ(read(root / "sub" / "notes.txt"), "in a folder");
-    EXPECT_EQ(total, 3000 + 2 + 11);
-    EXPECT_EQ(done, total);
+TEST(AnalysisArchive, OnlyDataFilesLand) {
+    const struct {
+        const char* entry;
+        const char* lands;  // nullptr: skipped
+    } cases[] = {
+        {"hskqt.bin", "hskqt.bin"},         {"BAND.BIN", "BAND.BIN"},           {"data/600489.dat", "data/600489.dat"},
+        {"./hskhz.bin", "hskhz.bin"},       {"tikvane", nullptr},              {"config.ini", nullptr},
+        {"connect.cfg", nullptr},           {".hidden.bin", nullptr},           {"data/.x.dat", nullptr},
+        {"zijin/20261211.bin", nullptr},    {"data/sub/1.dat", nullptr},        {"data/notes.txt", nullptr},
+        {"../escaped.bin", nullptr},        {"/tmp/absolute.bin", nullptr},     {"sub/../../up.bin", nullptr},
+        {"C:/drive.bin", nullptr},          {"..\\back.bin", nullptr},          {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        const std::optional<std::string> lands = LandingPath(c.entry, why);
+        EXPECT_EQ(lands.has_value(), c.lands != nullptr) << c.entry;
+        if (lands && c.lands) {
+            EXPECT_EQ(*lands, c.lands);
+        }
+        if (!lands) {
+            EXPECT_FALSE(why.empty()) << c.entry;
+        }
+    }
+}
 
-    // Entries that would escape are skipped, the sound ones extracted.
-    const UnpackReport hostile = UnpackArchive(
-        MakeZipArchive({{"../escaped.txt", "x"}, {"/tmp/absolute.txt", "x"}, {"sub/../../up.txt", "x"},
-                        {"C:/drive.txt", "x"}, {"..\\back.txt", "x"}, {"good.txt", "fine"}}),
-        root);
-    ASSERT_TRUE(hostile.status.isOk());
-    EXPECT_EQ(hostile.extracted, std::vector<std::string>{"good.txt"});
-    EXPECT_EQ(hostile.skipped.size(), 5u);
-    const UnpackReport link = UnpackArchive(archiveWithLink(), root);
+TEST(AnalysisArchive, UnpacksDataIntoTheFolderAndNothingElse) {
+    QTemporaryDir parent;
+    const fs::path root = fs::path(parent.path().toStdString()) / "program";
+    fs::create_directories(root);
+    ASSERT_TRUE(fileio::writeFileAtomically(root / "hskqt.bin", "old").isOk());
+    ASSERT_TRUE(fileio::writeFileAtomically(root / "tikvane", "the program").isOk());
+    std::int64_t total = -1, done = 0;
+    const UnpackReport r = UnpackArchive(
+        MakeZipArchive({{"hskhz.bin", std::string(3000, 'h')}, {"hskqt.bin", "qt"}, {"data/000001.dat", "day"},
+                        {"tikvane", "#!/bin/sh\nrm -rf ~\n"}, {"config.ini", "[Tikvane]\n"}, {"connect.cfg", "x"},
+                        {"sub/notes.txt", "in a folder"}, {std::string(5000, 'x') + ".bin", "too long a name"}}),
+        root, [&](std::int64_t t, std::int64_t d) {
+            total = t;
+            done = d;
+        });
+    ASSERT_TRUE(r.status.isOk()) << r.status.message();
+    EXPECT_EQ(r.extracted, (std::vector<std::string>{"hskhz.bin", "hskqt.bin", "data/000001.dat"}));
+    EXPECT_EQ(r.skipped.size(), 5u) << "the program, the settings, the folder and the long name";
+    EXPECT_EQ(read(root / "hskqt.bin"), "qt");
+    EXPECT_EQ(read(root / "data" / "000001.dat"), "day");
+    EXPECT_EQ(read(root / "tikvane"), "the program");
+    EXPECT_FALSE(fs::exists(root / "config.ini"));
+    EXPECT_FALSE(fs::exists(root / "sub"));
+    for (const char* file : {"hskhz.bin", "hskqt.bin", "data/000001.dat"}) EXPECT_FALSE(executable(root / file)) << file;
+    EXPECT_GT(total, 3000);
+    EXPECT_GE(done, 3000 + 2 + 3);
+    const UnpackReport link = UnpackArchive(MakeZipWithLink("passwd.bin", "/etc/passwd"), root);
     EXPECT_TRUE(link.extracted.empty());
     ASSERT_EQ(link.skipped.size(), 1u);
-    EXPECT_EQ(link.skipped[0], "passwd: a link");
-    for (const auto& entry : std::filesystem::directory_iterator(parent.path().toStdString()))
+    EXPECT_EQ(link.skipped[0], "passwd.bin: a link");
+    for (const auto& entry : fs::directory_iterator(parent.path().toStdString()))
         EXPECT_EQ(entry.path().filename(), "program") << "nothing beside the folder";
+    for (const auto& entry : fs::directory_iterator(root))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "no staging folder is left";
 
     // A damaged archive, or one that unpacks to too much, writes nothing: the old copies stay.
     const std::string zip = MakeZipArchive({{"hskqt.bin", "new"}, {"hskhz.bin", std::string(5000, 'z')}});
@@ -112,6 +125,24 @@ TEST(AnalysisArchive, UnpacksIntoTheFolderAndNowhereElse) {
     EXPECT_TRUE(UnpackArchiveFile(root / "missing.zip", root).extracted.empty());
 }
 
+TEST(AnalysisArchive, LinksInTheFolderAreReplacedOrAvoidedNeverFollowed) {
+    QTemporaryDir parent;
+    const fs::path top = parent.path().toStdString();
+    const fs::path root = top / "program";
+    fs::create_directories(root);
+    fs::create_directories(top / "elsewhere");
+    ASSERT_TRUE(fileio::writeFileAtomically(top / "outside.txt", "mine").isOk());
+    fs::create_symlink("../outside.txt", root / "hskqt.bin");
+    fs::create_directory_symlink("../elsewhere", root / "data");
+    const UnpackReport r =
+        UnpackArchive(MakeZipArchive({{"hskqt.bin", "new"}, {"data/000001.dat", "day"}, {"data/sub.dat", "x"}}), root);
+    ASSERT_TRUE(r.status.isOk()) << r.status.message();
+    EXPECT_EQ(r.extracted, std::vector<std::string>{"hskqt.bin"});
+    EXPECT_EQ(read(top / "outside.txt"), "mine");
+    EXPECT_FALSE(fs::is_symlink(root / "hskqt.bin"));
+    EXPECT_EQ(read(root / "hskqt.bin"), "new");
+    EXPECT_TRUE(fs::is_empty(top / "elsewhere")) << "nothing made through the linked folder";
+}
 TEST(AnalysisDownload, AFaultyServerNeverReplacesAGoodArchive) {
     QTemporaryDir folder;
     const std::filesystem::path root = folder.path().toStdString();
@@ -131,10 +162,13 @@ TEST(AnalysisDownload, AFaultyServerNeverReplacesAGoodArchive) {
         {{500, good}, "a server error"},
         {{200, good, true}, "cut short"},
         {{200, good, false, true}, "stalled"},
+        {{.body = good, .announced = good.size() + 100}, "shorter than announced, ending like a whole zip"},
+        {{.endless = true}, "an endless body"},
+        {{.body = good, .dripMs = 100}, "a drip that never stalls"},
     };
     for (const auto& f : faults) {
         HttpServer server(f.response);
-        const DownloadOutcome o = DownLoadGPData(QUrl(QString::fromStdString(server.url())), root, 500);
+        const DownloadOutcome o = DownLoadGPData(QUrl(QString::fromStdString(server.url())), root, 500, 1500);
         EXPECT_FALSE(o.stored) << f.fault;
         EXPECT_FALSE(o.reason.empty()) << f.fault;
         EXPECT_EQ(read(root / "gpdata.zip"), good) << f.fault << ": the old archive stays byte for byte";

@@ -15,14 +15,19 @@
 
 // A web server for tests on 127.0.0.1 that answers every request with one scripted
 // response: a status and a body, optionally cut short (the connection closed after half
-// the body while the length promised all of it) or stalled (headers, then nothing).
+// the body while the length promised all of it), stalled (headers, then nothing), endless
+// (chunks of zeros until the client gives up), dripped (a byte every dripMs) or announced
+// longer than it is.
 class HttpServer {
 public:
     struct Response {
         int status = 200;
-        std::string body;
+        std::string body{};
         bool cut = false;
         bool stall = false;
+        bool endless = false;
+        int dripMs = 0;
+        std::size_t announced = 0;  // a Content-Length other than the body's, when not 0
     };
 
     explicit HttpServer(Response response) : m_response(std::move(response)) {
@@ -51,11 +56,23 @@ private:
             while (request.find("\r\n\r\n") == std::string::npos && ::recv(fd, &c, 1, 0) == 1) request += c;
             ++m_requests;
             const Response& r = m_response;
-            const std::string head = "HTTP/1.1 " + std::to_string(r.status) + " X\r\nContent-Type: application/zip\r\n"
-                                     "Content-Length: " + std::to_string(r.body.size()) + "\r\nConnection: close\r\n\r\n";
-            const std::size_t sent = r.cut ? r.body.size() / 2 : r.stall ? 0 : r.body.size();
-            const std::string out = head + r.body.substr(0, sent);
-            (void)socketio::writeAll(fd, reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
+            const auto send = [&](std::string_view bytes) {
+                return socketio::writeAll(fd, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()).isOk();
+            };
+            const std::string length = r.endless ? "Transfer-Encoding: chunked"
+                                                 : "Content-Length: " + std::to_string(r.announced ? r.announced : r.body.size());
+            send("HTTP/1.1 " + std::to_string(r.status) + " X\r\nContent-Type: application/zip\r\n" + length +
+                 "\r\nConnection: close\r\n\r\n");
+            if (r.endless) {
+                const std::string chunk = "10000\r\n" + std::string(0x10000, '\0') + "\r\n";
+                while (!m_stop && send(chunk)) {
+                }
+            } else if (r.dripMs > 0) {
+                for (std::size_t i = 0; i < r.body.size() && !m_stop && send(r.body.substr(i, 1)); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(r.dripMs));
+            } else {
+                send(r.body.substr(0, r.cut ? r.body.size() / 2 : r.stall ? 0 : r.body.size()));
+            }
             if (r.stall)
                 for (int i = 0; i < 100 && !m_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
             ::shutdown(fd, SHUT_RDWR);

@@ -81,25 +81,26 @@ int runReplayCommand(int argc, char** argv, const std::vector<std::string>& args
     QElapsedTimer took, sinceReply;
     took.start();
     sinceReply.start();
-    int lastReplies = 0;
     const int stocks = replay.btnDealClick(client);
-    std::cerr << "replay: " << stocks << " stocks, " << stocks * 3 << " requests\n";
+    std::cerr << "replay: " << stocks << " stocks, " << replay.RequestsQueued << " requests\n";
+    int lastLeft = replay.RequestsQueued;
     bool lost = false;
     QTimer watch, progress;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (replay.ReplyCounter != lastReplies) {
-            lastReplies = replay.ReplyCounter;
+        // Every answer counts, an empty one too.
+        if (const int left = replay.RequestsLeft(client); left != lastLeft) {
+            lastLeft = left;
             sinceReply.restart();
         }
         lost = sinceReply.elapsed() > kSilenceMs;
         if (lost || !replay.replaying(client)) QCoreApplication::quit();
     });
     QObject::connect(&progress, &QTimer::timeout, [&] {
-        const int replies = replay.ReplyCounter;
+        const int left = replay.RequestsLeft(client);
+        const int answered = replay.RequestsQueued - left;
         const qint64 elapsed = took.elapsed();
-        std::cerr << "replay: " << replies / 3 << "/" << stocks << " stocks, " << replies << " replies, "
-                  << seconds(elapsed);
-        if (replies > 0) std::cerr << ", about " << seconds(elapsed * (3 * stocks - replies) / replies) << " left";
+        std::cerr << "replay: " << answered << "/" << replay.RequestsQueued << " requests answered, " << seconds(elapsed);
+        if (answered > 0) std::cerr << ", about " << seconds(elapsed * left / answered) << " left";
         std::cerr << '\n';
     });
     watch.start(20);
@@ -108,8 +109,8 @@ int runReplayCommand(int argc, char** argv, const std::vector<std::string>& args
     replay.FormClose();
     session.stop();
     if (lost) {
-        std::cerr << "tikvane-cli: the server stopped answering; " << replay.ReplyCounter << " of " << stocks * 3
-                  << " replies came\n";
+        std::cerr << "tikvane-cli: the server stopped answering; " << replay.RequestsQueued - replay.RequestsLeft(client)
+                  << " of " << replay.RequestsQueued << " requests were answered\n";
         return 1;
     }
     std::cerr << "replay: " << stocks << " stocks, " << replay.ReplyCounter << " replies in " << seconds(took.elapsed())
