@@ -327,9 +327,11 @@ void MainModel::SGStockClick() {
 
 void MainModel::TDXConnected() { pnlSTBar_40.caption = std::string("【 ") + kWebAddress + " 】"; }
 
-void MainModel::TDXDisConnected(TTDXManager& client) {
-    pnlSTBar_40.caption = kDisconnectedText;
-    client.Connect();
+void MainModel::TDXDisConnected() { pnlSTBar_40.caption = kDisconnectedText; }
+
+void MainModel::ReplyHandled(const TTDX_MSG& request, bool whole) {
+    if (request.MsgType == CMD_DEALS && ReplayRouting && ReplayReplyHandled) ReplayReplyHandled(request, whole);
+    if (request.MsgType == CMD_DAYS && DayReplyHandled) DayReplyHandled(request, whole);
 }
 
 bool MainModel::pnlSTBar_40OffersReconnect() const { return numbers::trim(pnlSTBar_40.caption) == kDisconnectedText; }

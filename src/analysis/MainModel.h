@@ -26,6 +26,9 @@ class TTDXManager;
 // The start dialog's status line and progress bar.
 struct StartDialogModel {
     std::string pnl_1;
+    // Why the last connect sequence failed, naming the server (the status line keeps the
+    // one text "连接超时!!!..." for every cause).
+    std::string failure;
     int InitProgress = 0;
     // The unpacking's bar: its maximum (the bytes to unpack) and position.
     std::int64_t downPBMax = 100, downPBPosition = 0;
@@ -74,6 +77,10 @@ public:
     bool ReplayRouting = false;
     // Where the tick replies go while ReplayRouting is set (the replay's handler).
     std::function<void(const TCallBackStockInfo&, std::span<const TTDX_DEALInfo>)> ReplayDeals;
+    // Told of every reply (the request it answered, whether it came whole): the replay of
+    // its tick replies while ReplayRouting is set, the day download of its day lines.
+    std::function<void(const TTDX_MSG&, bool whole)> ReplayReplyHandled;
+    std::function<void(const TTDX_MSG&, bool whole)> DayReplyHandled;
     int MarketInitCounter = 0;
     int MinuteRequestCounter = 0;
     int TickRefreshCounter = 0;
@@ -96,11 +103,13 @@ public:
     // Reply handlers.
     void TDXDecodePacket_INITMARKET(std::span<const TTDX_STOCKINFO> data, std::uint8_t market, int count);
     void TDXDecodePacket_PKDAT(std::span<const TTDX_PKDAT> data, int count);
-    // Books every trade of the reply into the first row of its code, after resetting the
-    // rows of the code whose refresh mark (column 41) the polling loop set to "0"; while
-    // ReplayRouting is set the reply goes to ReplayDeals instead.
+    // Books every trade of the reply into every row of its code, after resetting the rows
+    // whose refresh mark (column 41) the polling loop set to "0"; while ReplayRouting is set
+    // the reply goes to ReplayDeals instead.
     void TDXDecodePacket_DEALS(const TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data, int start,
                                int count);
+    // Every reply, whole or damaged, to the replay or the day download that asked.
+    void ReplyHandled(const TTDX_MSG& request, bool whole);
 
     // The signal strip: n 1..10 lights 11-n red cells, 11..20 n-10 green ones; any other
     // n fills it with the day's direction.
@@ -111,9 +120,9 @@ public:
     // asks for its minute lines and runs a refresh cycle.
     void SGStockSelectCell(int column, int row);
     void SGStockClick();
-    // The connection's state in the status panel; a lost connection is retried once at once.
+    // The connection's state in the status panel; the session retries a lost connection.
     void TDXConnected();
-    void TDXDisConnected(TTDXManager& client);
+    void TDXDisConnected();
     // Whether a click on the status panel should open the start dialog to reconnect.
     bool pnlSTBar_40OffersReconnect() const;
 

@@ -50,6 +50,7 @@ int TfrmDataDLModel::btnDownLDClick(TTDXManager& client) {
     m_running = true;
     ReplyCounter = 0;
     DLProgress = 0;
+    kept.clear();
     int queued = 0;
     for (int row = 0; row < m_directory.rowCount(); ++row) {
         if (!HasDayLines(m_directory, row)) continue;
@@ -92,9 +93,21 @@ void TfrmDataDLModel::writeReply(const std::string& code, std::span<const TTDX_D
     const int row = m_index.find(numbers::trim(code));
     std::optional<std::string> floatShares;
     if (row >= 0 && row < m_directory.rowCount()) floatShares = m_directory.cell(kDirectoryFloatSharesColumn, row);
-    const DayFileOutcome outcome = WriteDayFile(m_folder, code, days, floatShares, memTxt, processMessages);
-    // A reply that could not be converted is dropped without a word, as a failed write always was.
-    if (outcome.kind != DayFileOutcome::KeptOld) ReportProgress(code);
+    report(code, WriteDayFile(m_folder, code, days, floatShares, memTxt, processMessages));
+}
+
+void TfrmDataDLModel::ReplyHandled(const TTDX_MSG& request, bool whole) {
+    if (request.MsgType != CMD_DAYS || whole) return;
+    report(request.Code.substr(0, 6), {DayFileOutcome::KeptOld, 0, "a damaged reply"});
+}
+
+void TfrmDataDLModel::report(const std::string& code, const DayFileOutcome& outcome) {
+    ReportProgress(code);
+    if (outcome.kind == DayFileOutcome::KeptOld) {
+        // The log says which file stayed, and why.
+        memLog.back() += "  保留原文件: " + outcome.error;
+        kept.emplace_back(code.substr(0, 6), outcome.error);
+    }
     if (replyWritten) replyWritten(code, outcome);
 }
 

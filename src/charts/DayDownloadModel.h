@@ -13,6 +13,7 @@
 
 #include "DayFileWriter.h"
 #include "QuoteProtocol.h"
+#include "QuoteProtocol.h"
 #include "ReplyRecords.h"
 
 class TextGrid;
@@ -69,6 +70,13 @@ public:
     // The day-line reply handler. A reply arriving while another is being written (its
     // message pump lets replies in) waits and is written right after it.
     void TDXDecodePacket_DAYS(const TCallBackStockInfo& info, std::span<const TTDX_DAYInfo> days);
+    // Told of every reply: a damaged day-line reply (which delivers no day lines) leaves
+    // the stock's file as it was, and says so.
+    void ReplyHandled(const TTDX_MSG& request, bool whole);
+
+    // The stocks whose files were kept because their replies were damaged or unsound,
+    // since the last start, with the reason.
+    std::vector<std::pair<std::string, std::string>> kept;
 
     // One handled reply in the log and the progress bar.
     void ReportProgress(std::string_view code);
@@ -79,6 +87,7 @@ private:
         std::vector<TTDX_DAYInfo> days;
     };
     void writeReply(const std::string& code, std::span<const TTDX_DAYInfo> days);
+    void report(const std::string& code, const DayFileOutcome& outcome);
 
     std::filesystem::path m_folder;
     const TextGrid& m_directory;

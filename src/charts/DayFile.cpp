@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "CivilDate.h"
 #include "FileIo.h"
 
 namespace {
@@ -89,6 +91,34 @@ const std::uint8_t* TDataFile::RecordAddress(int index) const {
     long long position = (static_cast<long long>(index) + GetRingStart()) % count;
     if (position < 0) position += count;
     return addressOf(static_cast<int>(position));
+}
+
+namespace {
+
+bool plausible(const DayRecord& r) {
+    constexpr double kFirst = civil::daysFromCivil(1990, 1, 1) - civil::daysFromCivil(1899, 12, 30);
+    constexpr double kLast = civil::daysFromCivil(2199, 12, 31) - civil::daysFromCivil(1899, 12, 30);
+    const auto price = [](float v) { return std::isfinite(v) && v > 0 && v < 1e7f; };
+    const auto amount = [](float v) { return std::isfinite(v) && v >= 0; };
+    return std::isfinite(r.Date) && r.Date >= kFirst && r.Date <= kLast && price(r.Open) && price(r.High) &&
+           price(r.Low) && price(r.Close) && amount(r.Volume) && amount(r.Amount);
+}
+
+}  // namespace
+
+int TDataFile::DropImplausibleRecords() {
+    std::optional<std::string>& bytes = image();
+    if (!bytes) return 0;
+    int dropped = 0;
+    std::string kept;
+    kept.reserve(bytes->size());
+    for (int i = 0; i < GetCount(); ++i) {
+        const std::uint8_t* record = addressOf(i);
+        if (plausible(readDayRecord(record))) kept.append(reinterpret_cast<const char*>(record), sizeof(DayRecord));
+        else ++dropped;
+    }
+    if (dropped > 0) *bytes = std::move(kept);
+    return dropped;
 }
 
 std::string TDataFile::GetFileName() const { return m_fileName; }

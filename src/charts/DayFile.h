@@ -86,6 +86,9 @@ protected:
     TBaseDataFile() = default;
     const std::uint8_t* addressOf(int index) const;
 
+    // The image, for a derived reader that keeps only some records.
+    std::optional<std::string>& image() { return m_image; }
+
 private:
     std::optional<std::string> m_image;
 };
@@ -118,6 +121,10 @@ public:
 
     // What the constructor's load reported (ok for a missing file).
     const Status& loadStatus() const { return m_loadStatus; }
+    // Drops the records no market can have made (a date that is no day of 1990 to 2199, a
+    // price that is not positive or absurd, a volume or amount below zero or not a number)
+    // from the image, as the charts read day files; returns how many.
+    int DropImplausibleRecords();
 
 private:
     int searchRange(std::uint16_t key, int lo, int hi) const;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <system_error>
 
 #include "CivilDate.h"
@@ -11,6 +12,38 @@
 #include "Numbers.h"
 #include "QuoteTable.h"
 #include "TextHelpers.h"
+
+std::string UnsoundDays(std::span<const TTDX_DAYInfo> days) {
+    std::uint32_t previous = 0;
+    for (const TTDX_DAYInfo& d : days) {
+        const std::string date = std::to_string(d.Date);
+        if (!civil::isMarketDate(d.Date)) return "an impossible date " + date;
+        if (d.Date <= previous) return "dates out of order at " + date;
+        previous = d.Date;
+        const auto positive = [](float v) { return std::isfinite(v) && v > 0; };
+        if (!positive(d.Open) || !positive(d.High) || !positive(d.Low) || !positive(d.Close) || d.High < d.Low)
+            return "impossible prices on " + date;
+        if (d.Volume < 0 || !std::isfinite(d.Amount) || d.Amount < 0) return "a negative volume or amount on " + date;
+    }
+    return {};
+}
+
+std::string DisagreesWithFile(const std::filesystem::path& file, std::span<const TTDX_DAYInfo> days) {
+    const TDataFile old(file.string());
+    std::map<int, float> closes;
+    for (int i = 0; i < old.GetCount(); ++i) {
+        const DayRecord r = readDayRecord(old.GetRecord(i));
+        if (std::isfinite(r.Date) && std::abs(r.Date) < 1e6)
+            closes[civil::yyyymmddFromDays(static_cast<int>(r.Date) + civil::daysFromCivil(1899, 12, 30))] = r.Close;
+    }
+    for (const TTDX_DAYInfo& d : days) {
+        const auto it = closes.find(static_cast<int>(d.Date));
+        if (it != closes.end() && std::abs(RoundDecimals(2, d.Close) - static_cast<double>(it->second)) > 0.011)
+            return "the close of " + std::to_string(d.Date) + " differs from the day file's (" +
+                   numbers::formatFloat("0.00", d.Close) + " for " + numbers::formatFloat("0.00", it->second) + ")";
+    }
+    return {};
+}
 
 double DayNumber(int year, int month, int day) {
     return static_cast<double>(civil::daysFromCivil(year, month, day) - civil::daysFromCivil(1899, 12, 30));
@@ -34,13 +67,13 @@ DayFileOutcome WriteDayFile(const std::filesystem::path& folder, std::string_vie
         if (processMessages) processMessages();
     }
 
-    if (!floatShares || memTxt.size() < 2) {
-        std::filesystem::remove(file, ec);
-        return {DayFileOutcome::Removed, 0, {}};
-    }
-    // Until the reply has been converted whole, the previous file stays as it is.
+    // Nothing here ever deletes the file: a reply that cannot replace it leaves it whole.
+    if (!floatShares) return {DayFileOutcome::Skipped, 0, "a code the directory does not know"};
+    if (memTxt.size() < 2) return {DayFileOutcome::Skipped, 0, "fewer than two days"};
     const std::optional<double> shares = numbers::parseFloat(*floatShares);
     if (!shares) return {DayFileOutcome::KeptOld, 0, "float shares \"" + *floatShares + "\" are no number"};
+    if (std::string why = UnsoundDays(days); !why.empty()) return {DayFileOutcome::KeptOld, 0, why};
+    if (std::string why = DisagreesWithFile(file, days); !why.empty()) return {DayFileOutcome::KeptOld, 0, why};
 
     std::string bytes;
     if (memTxt.size() > 2) {

@@ -236,6 +236,8 @@ void cursorCross(Canvas& canvas, const KLineLayout& layout, const KLineChartMode
 }  // namespace
 
 std::string DayText(double date) {
+    // The reader drops records of impossible dates; a date outside any calendar is shown as none.
+    if (!std::isfinite(date) || std::abs(date) > 1e6) return "----------";
     const int ymd = civil::yyyymmddFromDays(static_cast<int>(std::floor(date)) + civil::daysFromCivil(1899, 12, 30));
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", ymd / 10000, ymd / 100 % 100, ymd % 100);

@@ -78,6 +78,7 @@ void KLineChartModel::OpenFile(const std::string& name) {
         for (auto& a : volumeAverages) a.clear();
         for (auto& a : rsi) a.clear();
         m_file = std::make_unique<TDataFile>(name);
+        skippedRecords = m_file->DropImplausibleRecords();
     }
     if (count() - 1 < CursorPos) {
         RightOffset = count() - VisibleCount();

@@ -60,6 +60,8 @@ public:
     int paneWidth() const { return m_paneWidth; }
 
     const std::string& fileName() const { return m_fileName; }
+    // The records of the open file that were dropped as implausible (damaged).
+    int skippedRecords = 0;
     int count() const;
     int VisibleCount() const;
     // The record shown at a screen position; none in the empty space or beyond the oldest.

@@ -28,10 +28,21 @@ constexpr int yyyymmddFromDays(int days) {
     return y * 10000 + m * 100 + d;
 }
 
+// Whether a yyyymmdd number names a real date of the years the markets can have traded
+// (1990 to 2199); the day arithmetic above is exact there, without overflow.
+constexpr bool isMarketDate(long long yyyymmdd) {
+    const long long year = yyyymmdd / 10000, month = yyyymmdd / 100 % 100, day = yyyymmdd % 100;
+    if (year < 1990 || year > 2199 || month < 1 || month > 12 || day < 1) return false;
+    constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= lengths[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 // 1970-01-01 was a Thursday; 0 = Monday.
 constexpr int weekdayFromDays(int days) { return ((days % 7) + 10) % 7; }
 
 static_assert(daysFromCivil(1970, 1, 1) == 0 && daysFromCivil(1899, 12, 30) == -25569);
 static_assert(yyyymmddFromDays(daysFromCivil(2024, 2, 29)) == 20240229);
+static_assert(isMarketDate(20240229) && !isMarketDate(20230229) && !isMarketDate(19891231) && !isMarketDate(99999999));
 
 }  // namespace civil

@@ -158,7 +158,7 @@ std::string writeIniValue(std::string_view fileBytes, std::string_view section, 
 std::string IniFile::readString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
     std::string bytes;
-    if (!fileio::readFile(m_path, bytes).isOk()) return std::string(defaultValue);
+    if (!fileio::readFile(m_path, bytes, kMaxFileBytes).isOk()) return std::string(defaultValue);
     return readIniValue(bytes, section, key, defaultValue);
 }
 
@@ -166,7 +166,7 @@ Status IniFile::writeString(std::string_view section, std::string_view key, std:
     if (!storable(section, "]\r\n", "") || !storable(key, "=\r\n", ";["))
         return Status::error(m_path.string() + ": a section or key that cannot be stored");
     std::string bytes;
-    const Status read = fileio::readFile(m_path, bytes);
+    const Status read = fileio::readFile(m_path, bytes, kMaxFileBytes);
     std::error_code ec;
     // A file that exists but cannot be read is left alone rather than replaced.
     if (!read.isOk() && std::filesystem::exists(m_path, ec)) return read;

@@ -21,6 +21,9 @@ public:
     // The profile functions fill a 255-byte buffer in the ANSI code page, so the limit counts
     // GBK bytes (a Chinese character takes two); a character it would split is dropped.
     static constexpr std::size_t kMaxValueBytes = 255;
+    // A settings file larger than this is no settings file (the program's own are under
+    // 4 KiB): it is read as missing, and writing to it is refused.
+    static constexpr std::size_t kMaxFileBytes = 1 << 20;
 
     explicit IniFile(std::filesystem::path path) : m_path(std::move(path)) {}
     const std::filesystem::path& path() const { return m_path; }

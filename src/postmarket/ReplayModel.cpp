@@ -70,10 +70,14 @@ TfrmAnalyzeModel::TfrmAnalyzeModel(MainModel& main, const TfrmStockModel& direct
     m_main.ReplayDeals = [this](const TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data) {
         TDXDecodePacket_DEALS(info, data);
     };
+    m_main.ReplayReplyHandled = [this](const TTDX_MSG& request, bool whole) { ReplyHandled(request, whole); };
     FormCreate();
 }
 
-TfrmAnalyzeModel::~TfrmAnalyzeModel() { m_main.ReplayDeals = nullptr; }
+TfrmAnalyzeModel::~TfrmAnalyzeModel() {
+    m_main.ReplayDeals = nullptr;
+    m_main.ReplayReplyHandled = nullptr;
+}
 
 void TfrmAnalyzeModel::FormCreate() {
     setColumnWidths(SGStock);
@@ -109,6 +113,25 @@ int TfrmAnalyzeModel::RequestsLeft(const TTDXManager& client) const {
     return static_cast<int>(queued) + (client.Busy() && client.CurMSG().MsgType == CMD_DEALS ? 1 : 0);
 }
 
+void TfrmAnalyzeModel::ReplyHandled(const TTDX_MSG& request, bool whole) {
+    const auto row = static_cast<std::size_t>(m_directory.index.find(numbers::trim(request.Code.substr(0, 6))) + 2);
+    if (row < 2 || row >= m_asked.size()) return;
+    if (whole) {
+        ++m_answered[row];
+    } else {
+        m_damaged[row] = true;
+        ++m_damagedReplies;
+    }
+    if (m_client) UpdateProgress(*m_client);
+}
+
+int TfrmAnalyzeModel::MissingStocks() const {
+    int missing = 0;
+    for (std::size_t row = 0; row < m_asked.size(); ++row)
+        if (m_asked[row] > 0 && (m_damaged[row] || m_answered[row] < m_asked[row])) ++missing;
+    return missing;
+}
+
 void TfrmAnalyzeModel::UpdateProgress(const TTDXManager& client) {
     if (!m_main.ReplayRouting || RequestsQueued == 0) return;
     const int answered = std::max(RequestsQueued - RequestsLeft(client), 0);
@@ -135,6 +158,10 @@ int TfrmAnalyzeModel::btnDealClick(TTDXManager& client) {
     ReplyCounter = 0;
     RequestsQueued = 0;
     m_client = &client;
+    m_asked.assign(static_cast<std::size_t>(SGStock.rowCount()), 0);
+    m_answered.assign(m_asked.size(), 0);
+    m_damaged.assign(m_asked.size(), false);
+    m_damagedReplies = 0;
     m_main.ReplayRouting = true;
     const TextGrid& directory = m_directory.SGStock;
     int stocks = 0;
@@ -146,6 +173,7 @@ int TfrmAnalyzeModel::btnDealClick(TTDXManager& client) {
         client.Request_DEALS(request->key, request->market, 2000, 4000);
         client.Request_DEALS(request->key, request->market, 0, 2000);
         RequestsQueued += 3;
+        m_asked[static_cast<std::size_t>(i + 2)] = 3;
         ++stocks;
         if (processMessages) processMessages();
     }
@@ -174,6 +202,7 @@ std::filesystem::path TfrmAnalyzeModel::fullFile(const std::filesystem::path& fo
 
 Status TfrmAnalyzeModel::btnSaveClick(const std::filesystem::path& folder, const QDate& today) {
     if (m_client && replaying(*m_client)) return Status::error(kStillReplaying);
+    if (SGStock.rowCount() <= 2) return Status::error(kNothingToSave);
     std::error_code ec;
     std::filesystem::create_directories(folder / "zijin", ec);
     if (ec) return Status::error("cannot create " + (folder / "zijin").string() + ": " + ec.message());

@@ -28,6 +28,7 @@ public:
     static constexpr const char* kNotFound =
         "没找到此日的数据文件!!!注意日常复盘后,请点保存数据,以便以后查阅!";
     static constexpr const char* kStillReplaying = "复盘尚未完成, 请等复盘结束再保存数据";
+    static constexpr const char* kNothingToSave = "没有可保存的复盘数据";
 
     TfrmAnalyzeModel(MainModel& main, const TfrmStockModel& directory);
     ~TfrmAnalyzeModel();
@@ -61,8 +62,15 @@ public:
     int RequestsLeft(const TTDXManager& client) const;
     // The bar from the requests answered; it reaches 100 only when the last is in.
     void UpdateProgress(const TTDXManager& client);
+    // Every answer to a tick request of the replay, whole or damaged (a damaged one books
+    // nothing).
+    void ReplyHandled(const TTDX_MSG& request, bool whole);
+    // The stocks of the last replay that did not get every answer whole: a damaged reply,
+    // or a request never answered (the server gone). A replay with any is partial.
+    int MissingStocks() const;
+    int DamagedReplies() const { return m_damagedReplies; }
     // Today's compact and full files in folder/zijin, replaced whole. Refused while the
-    // replay runs: its rows are still being booked.
+    // replay runs (its rows are still being booked) and for a table without stocks.
     Status btnSaveClick(const std::filesystem::path& folder, const QDate& today);
     // The full file of a day into the table; kNotFound when there is none.
     Status Button1Click(const std::filesystem::path& folder, const QDate& day);
@@ -83,6 +91,10 @@ private:
     const TfrmStockModel& m_directory;
     const TTDXManager* m_client = nullptr;  // the replay's, once one was started
     bool m_queuing = false;
+    // Per table row: the requests asked, those answered whole, and whether one was damaged.
+    std::vector<int> m_asked, m_answered;
+    std::vector<bool> m_damaged;
+    int m_damagedReplies = 0;
 };
 
 // A replay table's row for directory row i (table row i + 2): its number, code, name,

@@ -62,6 +62,13 @@ TfrmAnalyze::TfrmAnalyze(TfrmAnalyzeModel& model, std::filesystem::path programF
         syncFromModel();
     });
     connect(btnSave, &QPushButton::clicked, this, [this] {
+        // A partial replay would overwrite a whole one of the day: only when the user says so.
+        if (const int missing = m_model.MissingStocks(); missing > 0 && !m_model.replaying(m_client)) {
+            const std::string question = "复盘不完整: " + std::to_string(missing) +
+                                         "只股票的成交数据没有收到或已损坏, 仍要保存吗?";
+            if (showMessageBox({"提示信息", question, MessageButtons::OkCancel, MessageIcon::Question}) != MessageAnswer::Ok)
+                return;
+        }
         if (const Status saved = m_model.btnSaveClick(m_folder, QDate::currentDate()); !saved.isOk())
             showMessageBox({"提示信息", saved.message(), MessageButtons::Ok, MessageIcon::Information});
     });

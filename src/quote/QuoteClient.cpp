@@ -48,7 +48,11 @@ bool TTDXManager::Connect() {
     IdTCPClient.host = Host;
     IdTCPClient.port = Port;
     IdTCPClient.connectTimeoutMs = connectTimeoutMs;
-    if (!IdTCPClient.connect().isOk()) return false;
+    if (const Status connected = IdTCPClient.connect(); !connected.isOk()) {
+        m_connectError = connected.message();
+        return false;
+    }
+    m_connectError.clear();
     reapThreads();
     auto connection = IdTCPClient.connection();
     auto finished = std::make_shared<std::atomic<bool>>(false);
@@ -114,6 +118,9 @@ void TTDXManager::connectionLost(const std::shared_ptr<TcpClient::Connection>& c
 }
 
 void TTDXManager::HandleInput(const std::uint8_t* header, const std::uint8_t* body, std::size_t length) {
+    // A frame nobody asked for (before any request, or after the reply was in) is no
+    // answer: taken as the next one, it would land in the wrong stock.
+    if (!m_busy) return;
     m_replyWatch.stop();  // the reply is complete
     length = std::min(length, kBodyCapacity);
     std::memcpy(m_frame.RecvBuf, header, kReplyHeaderSize);
@@ -147,11 +154,32 @@ void TTDXManager::DoReadData() {
 }
 
 int TTDXManager::UnPacket() {
-    const ScopeExit clearBusy([this] { setBusy(false); });
+    const TTDX_MSG answered = m_curMsg;
+    bool whole = false;
+    const ScopeExit clearBusy([&] {
+        setBusy(false);
+        if (onReplyHandled) onReplyHandled(answered, whole);
+    });
+    // A frame equal to the previous one, for another request, is a reply sent twice, when
+    // it holds records (two answers of nothing may well be equal).
+    const std::span<const std::uint8_t> frame(m_frame.RecvBuf, m_frameLength);
+    const bool repeated = !(answered == m_lastAnswered) && HoldsRecords(frame, answered.MsgType) &&
+                          std::ranges::equal(frame, m_lastFrame);
+    m_lastAnswered = answered;
+    m_lastFrame.assign(frame.begin(), frame.end());
+    if (repeated) {
+        // The stream is out of step with the requests: every later reply would answer the
+        // wrong one. A new connection starts in step; the request in flight is lost.
+        m_lastFrame.clear();
+        IdTCPClient.disconnect();
+        return -1;
+    }
     ReplyContext context{TDXDirectories(), StockCount, *this,
                          [this](const TTDX_MSG& m) { AddMsg(m.MsgType, m.Code, m.Market, m.Start, m.Count); },
                          m_body};
-    return DecodeReply({m_frame.RecvBuf, m_frameLength}, m_curMsg, context);
+    const int result = DecodeReply(frame, answered, context);
+    whole = context.whole;
+    return result;
 }
 
 void TTDXManager::Run() {

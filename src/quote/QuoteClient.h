@@ -46,6 +46,8 @@ public:
     // Opens the connection and starts its receive thread; true when connected already,
     // false when the server refuses or does not answer within connectTimeoutMs.
     bool Connect();
+    // Why the last Connect failed (the system's reason), empty after one that succeeded.
+    const std::string& connectError() const { return m_connectError; }
     void Disconnect();
     // Sends the next queued request when connected and no reply is outstanding.
     void Run();
@@ -79,6 +81,13 @@ public:
     void SetRequestInFlight(const TTDX_MSG& msg);
     // Told after each frame has been handled, when the next request may go out.
     std::function<void()> onFrameHandled;
+    // Told after each reply, with the request it answered and whether it came whole: a
+    // damaged reply (see DecodeReply) delivers no day lines and no ticks. A frame that
+    // repeats the previous one byte for byte for another request shows the stream out of
+    // step with the requests: it is not decoded, and the connection is closed (as for a
+    // lost reply), so no later reply answers the wrong request. A frame that arrives while
+    // no request is in flight is dropped without a word.
+    std::function<void(const TTDX_MSG& request, bool whole)> onReplyHandled;
 
     std::function<void()> OnConnected;
     std::function<void()> OnDisConnected;
@@ -115,6 +124,9 @@ private:
     std::size_t m_frameLength = kReplyHeaderSize;  // header and body of the frame in RecvBuf
     std::vector<std::uint8_t> m_body = std::vector<std::uint8_t>(kBodyCapacity);
     std::atomic<bool> m_busy{false};
+    std::string m_connectError;
+    std::vector<std::uint8_t> m_lastFrame;  // the previous reply and its request
+    TTDX_MSG m_lastAnswered;
     QTimer m_replyWatch;  // runs while a written request waits for its reply
     TTDX_MSG m_curMsg;
     std::deque<TTDX_MSG> m_queue;

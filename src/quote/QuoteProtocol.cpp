@@ -140,6 +140,13 @@ Frame Frame_PK(std::string_view codes, const MarketDirectories& directories) {
     return w.take();
 }
 
+bool HoldsRecords(std::span<const std::uint8_t> frame, std::uint32_t command) {
+    if (frame.size() <= kReplyHeaderSize) return false;
+    if (frame[4] & 0x10) return true;
+    const std::size_t countAt = kReplyHeaderSize + (command == CMD_PKDAT ? 2 : 0);
+    return frame.size() >= countAt + 2 && u16At(frame, countAt) > 0;
+}
+
 int DecodeReply(std::span<const std::uint8_t> frame, const TTDX_MSG& cur, ReplyContext& ctx) {
     if (frame.size() < kReplyHeaderSize) return -1;
     const std::size_t P = u16At(frame, 12), U = u16At(frame, 14);
@@ -168,11 +175,15 @@ int DecodeReply(std::span<const std::uint8_t> frame, const TTDX_MSG& cur, ReplyC
         return -1;
     }
     const int result = static_cast<int>(cur.MsgType);
+    ctx.whole = unpacked;
     if (!unpacked) return result;
 
     const std::string_view code6 = std::string_view(cur.Code).substr(0, 6);
     const std::size_t countAt = cur.MsgType == CMD_PKDAT ? 2 : 0;
-    if (body.size() < countAt + 2) return result;
+    if (body.size() < countAt + 2) {
+        ctx.whole = false;
+        return result;
+    }
     const int n = u16At(body, countAt);
     const auto s = static_cast<int>(cur.Start);
 
@@ -185,6 +196,7 @@ int DecodeReply(std::span<const std::uint8_t> frame, const TTDX_MSG& cur, ReplyC
             const auto mins = DecodeMinutes(cursor, n, ctx.directories.StockDecimals(code6, static_cast<int>(m)), code6,
                                             static_cast<int>(m));
             TCallBackStockInfo info = stockInfo(code6, m, ctx.directories);
+            ctx.whole = static_cast<int>(mins.size()) == n;
             if (ctx.events.OnDecodePacket_MINS) ctx.events.OnDecodePacket_MINS(info, mins, s, static_cast<int>(mins.size()));
             break;
         }
@@ -194,7 +206,9 @@ int DecodeReply(std::span<const std::uint8_t> frame, const TTDX_MSG& cur, ReplyC
             BodyCursor cursor{body, 2};
             const auto days = DecodeDays(cursor, n, ctx.directories.HasDayExtra());
             TCallBackStockInfo info = stockInfo(code6, m, ctx.directories);
-            if (ctx.events.OnDecodePacket_DAYS) ctx.events.OnDecodePacket_DAYS(info, days, s, static_cast<int>(days.size()));
+            ctx.whole = static_cast<int>(days.size()) == n;
+            if (ctx.whole && ctx.events.OnDecodePacket_DAYS)
+                ctx.events.OnDecodePacket_DAYS(info, days, s, static_cast<int>(days.size()));
             break;
         }
         case CMD_PKDAT: {
@@ -206,6 +220,7 @@ int DecodeReply(std::span<const std::uint8_t> frame, const TTDX_MSG& cur, ReplyC
                 if (!DecodeSnapshotEntry(cursor, ctx.directories, r)) break;
                 snapshots.push_back(r);
             }
+            ctx.whole = static_cast<int>(snapshots.size()) == n;
             if (ctx.events.OnDecodePacket_PKDAT) ctx.events.OnDecodePacket_PKDAT(snapshots, static_cast<int>(snapshots.size()));
             break;
         }
@@ -213,7 +228,9 @@ int DecodeReply(std::span<const std::uint8_t> frame, const TTDX_MSG& cur, ReplyC
             BodyCursor cursor{body, 2};
             const auto deals = DecodeDeals(cursor, n);
             TCallBackStockInfo info = stockInfo(code6, m, ctx.directories);
-            if (ctx.events.OnDecodePacket_DEALS) ctx.events.OnDecodePacket_DEALS(info, deals, s, static_cast<int>(deals.size()));
+            ctx.whole = static_cast<int>(deals.size()) == n;
+            if (ctx.whole && ctx.events.OnDecodePacket_DEALS)
+                ctx.events.OnDecodePacket_DEALS(info, deals, s, static_cast<int>(deals.size()));
             break;
         }
         default:

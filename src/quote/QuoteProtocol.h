@@ -95,10 +95,19 @@ struct ReplyContext {
     std::function<void(const TTDX_MSG&)> addMsg;
     // The reusable unpacked-body area, at least kBodyCapacity bytes.
     std::span<std::uint8_t> body;
+    // Set by DecodeReply: false when the reply was damaged (its body failed to inflate, or
+    // held fewer records than its count, or no count at all).
+    bool whole = true;
 };
+
+// Whether a reply frame to a request of this command holds records: a compressed body, or
+// a count above 0.
+bool HoldsRecords(std::span<const std::uint8_t> frame, std::uint32_t command);
 
 // Decodes one reply frame (16-byte header, then the wire body) as the answer to `cur`.
 // Returns -1 when the unpacked length is 2 or less, else cur.MsgType. Never reads past
-// the unpacked length, the wire bytes given or the body area; a body shorter than its
-// count delivers its complete records only, with the count they make.
+// the unpacked length, the wire bytes given or the body area. A body shorter than its
+// count is damaged: day lines and ticks of it are not delivered at all (a file or a sum
+// made of part of a reply would be wrong); minutes and snapshots deliver their complete
+// records only, with the count they make.
 int DecodeReply(std::span<const std::uint8_t> frame, const TTDX_MSG& cur, ReplyContext& context);

@@ -23,7 +23,24 @@ RealTimeSession::RealTimeSession(MainModel& model) : m_model(model) {
         if (onMinutes && minuteCharts.stock.version + minuteCharts.index.version != versions) onMinutes(store);
     };
     m_client.OnConnected = [this] { m_model.TDXConnected(); };
-    m_client.OnDisConnected = [this] { m_model.TDXDisConnected(m_client); };
+    m_client.OnDisConnected = [this] {
+        m_model.TDXDisConnected();
+        if (onConnectionLost) onConnectionLost();
+        scheduleRetry();
+    };
+    m_client.onReplyHandled = [this](const TTDX_MSG& request, bool whole) {
+        if (whole) {
+            m_retryMs = kFirstRetryMs;
+            lastReply = QDateTime::currentDateTime();
+        }
+        m_model.ReplyHandled(request, whole);
+    };
+    m_retry.setSingleShot(true);
+    QObject::connect(&m_retry, &QTimer::timeout, &m_context, [this] {
+        if (m_client.Connected()) return;
+        if (!m_client.Connect()) scheduleRetry();
+        else if (onReconnected) onReconnected();
+    });
 
     QObject::connect(&tdxTimer, &QTimer::timeout, &m_context, [this] { m_client.Run(); });
     setRequestInterval(kDefaultRequestInterval);
@@ -35,7 +52,16 @@ RealTimeSession::RealTimeSession(MainModel& model) : m_model(model) {
     });
 }
 
-RealTimeSession::~RealTimeSession() { stop(); }
+RealTimeSession::~RealTimeSession() {
+    stop();
+    m_retry.stop();
+    m_client.OnDisConnected = nullptr;
+}
+
+void RealTimeSession::scheduleRetry() {
+    m_retry.start(m_retryMs);
+    m_retryMs = std::min(m_retryMs * 2, kLongestRetryMs);
+}
 
 void RealTimeSession::start() {
     tdxTimer.start();

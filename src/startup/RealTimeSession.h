@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QTimer>
 
@@ -38,13 +39,30 @@ public:
     void setRequestInterval(int ms);
     int requestInterval() const { return m_interval; }
 
+    // A lost connection is retried for as long as the session lives, with back-off: after
+    // 1 s, then twice as long each time up to 30 s; a whole reply starts the back-off over.
+    // So a server that is gone is found again when it comes back, and one that accepts and
+    // closes at once is not hammered.
+    static constexpr int kFirstRetryMs = 1000;
+    static constexpr int kLongestRetryMs = 30000;
+    int nextRetryMs() const { return m_retryMs; }
+    // Told when the connection was lost and its retries begin, and when a retry connected.
+    std::function<void()> onConnectionLost;
+    std::function<void()> onReconnected;
+    // When the last whole reply came (invalid before the first).
+    QDateTime lastReply;
+
 private:
+    void scheduleRetry();
+
     MainModel& m_model;
     TTDXManager m_client;
     QObject m_context;
     QTimer tdxTimer;
     QTimer DPTimer;
+    QTimer m_retry;
     int m_interval = kDefaultRequestInterval;
+    int m_retryMs = kFirstRetryMs;
 };
 
 // RequestInterval from config.ini in the folder: a whole number of milliseconds, 0 or

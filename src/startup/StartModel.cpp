@@ -2,6 +2,7 @@
 #include "StartModel.h"
 
 #include <QElapsedTimer>
+#include <QtGlobal>
 
 #include "AnalysisArchive.h"
 #include "AnalysisDownload.h"
@@ -51,9 +52,21 @@ void TfrmStartModel::FormCreate() {
     const int id = numbers::parseInt(ini.readString("SeverID", "ID", "0")).value_or(0);
     std::string bytes;
     servers.clear();
-    if (fileio::readFile(m_folder / "connect.cfg", bytes).isOk()) servers = ParseServerList(bytes);
+    if (fileio::readFile(m_folder / "connect.cfg", bytes, IniFile::kMaxFileBytes).isOk()) servers = ParseServerList(bytes);
     const int count = static_cast<int>(servers.size());
     cmbHostIndex = count == 0 ? -1 : id < count ? std::max(id, -1) : 0;
+}
+
+Status ServerToUse(const std::filesystem::path& programFolder, std::string& address) {
+    std::error_code ec;
+    const std::filesystem::path list = programFolder / "connect.cfg";
+    if (std::filesystem::exists(list, ec)) {
+        TfrmStartModel servers(programFolder);
+        servers.FormCreate();
+        if (servers.servers.empty()) return Status::error(list.string() + ": lists no server that can be read");
+    }
+    address = DefaultServerAddress(programFolder);
+    return Status::ok();
 }
 
 std::string DefaultServerAddress(const std::filesystem::path& programFolder) {
@@ -78,7 +91,10 @@ bool TfrmStartModel::btnLoginClick(MainModel& model, TTDXManager& client) {
         // The analysis files already in the folder stay in use.
     }
     try {
-        return LoginStep03(model, client);
+        const bool connected = LoginStep03(model, client);
+        // The dialog keeps its one text for every failure; the cause goes to the log.
+        if (!connected) qWarning("tikvane: %s", model.start.failure.c_str());
+        return connected;
     } catch (...) {
         return false;
     }
@@ -86,6 +102,7 @@ bool TfrmStartModel::btnLoginClick(MainModel& model, TTDXManager& client) {
 
 bool LoginStep03(MainModel& model, TTDXManager& client, int timeoutMs) {
     model.start.pnl_1 = "正在连接服务器...";
+    model.start.failure.clear();
     model.MarketInitCounter = 0;
     // The wait counts from here: a server that does not answer the connect uses up part
     // of it, so the user hears of the time-out after the same ten seconds.
@@ -93,13 +110,24 @@ bool LoginStep03(MainModel& model, TTDXManager& client, int timeoutMs) {
     timer.start();
     client.Disconnect();
     model.processMessages();
-    client.Connect();  // a refused connection shows as the time-out below
+    const std::string server = client.Host + ":" + std::to_string(client.Port);
+    const bool connected = client.Connect();  // a refused connection shows as the time-out below
+    const std::string refused = client.connectError();
     model.processMessages();
     client.Request_INITMARKET(0);
     client.Request_INITMARKET(1);
     while (model.MarketInitCounter != 2) {
         if (timer.elapsed() >= timeoutMs) {
             model.start.pnl_1 = "连接超时!!!...";
+            const int markets = model.MarketInitCounter;
+            model.start.failure =
+                !connected ? "cannot connect to " + server + ": " +
+                                 (refused.starts_with(server + ": ") ? refused.substr(server.size() + 2) : refused)
+                : markets == 0 && client.StockCount[0] + client.StockCount[1] == 0
+                    ? server + " sent no stock directory within " + std::to_string(timeoutMs / 1000) + " s"
+                    : server + " sent an incomplete stock directory (" + std::to_string(markets) + " of 2 markets, " +
+                          std::to_string(client.StockCount[0] + client.StockCount[1]) + " securities) within " +
+                          std::to_string(timeoutMs / 1000) + " s";
             return false;
         }
         model.waitProcessingMessages(10);

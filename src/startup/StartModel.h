@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Status.h"
+
 class MainModel;
 class TTDXManager;
 
@@ -54,6 +56,9 @@ void RefreshAnalysisData(MainModel& model, const std::filesystem::path& programF
 // The address the start dialog would log in to: the entry of connect.cfg that config.ini
 // remembers (the first when it remembers none that exists), 127.0.0.1 without a list.
 std::string DefaultServerAddress(const std::filesystem::path& programFolder);
+// The server to use when none is named: DefaultServerAddress, or an error naming
+// connect.cfg when it is there but lists no server that can be read.
+Status ServerToUse(const std::filesystem::path& programFolder, std::string& address);
 
 // The connect sequence: reconnects the client, asks for both markets' directories and
 // waits, letting events run, until both are processed (true) or timeoutMs pass

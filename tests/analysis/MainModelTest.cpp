@@ -474,10 +474,6 @@ TEST_F(ModelFixture, TheStatusPanelOffersAReconnectOnlyWhenDisconnected) {
     model.pnlSTBar_40.caption = "走势明朗,当前价格较低位,买入风险较小";
     EXPECT_FALSE(model.pnlSTBar_40OffersReconnect()) << "a trend comment does nothing";
 
-    ScriptedServer server{[](ScriptedServer&, const ScriptedServer::Bytes&) {}};
-    TTDXManager client;
-    client.Port = server.port();
-    model.TDXDisConnected(client);
+    model.TDXDisConnected();  // the session retries the connection, with back-off
     EXPECT_EQ(model.pnlSTBar_40.caption, "已断开,点击此处重新连接服务器.");
-    EXPECT_TRUE(client.Connected()) << "reconnected at once";
 }

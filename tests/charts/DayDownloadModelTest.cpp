@@ -133,17 +133,24 @@ TEST_F(Download, LogsThirtyRepliesAndCountsAgainstEveryDirectoryRow) {
     EXPECT_EQ(model->DLProgress, 33);  // 1 of 3 rows, the index row included
     EXPECT_EQ(TDataFile(file("000001").string()).GetCount(), 4);
 
-    // An unreadable float-share cell: no log line, no progress, nothing written.
+    // An unreadable float-share cell: nothing written, and the log says the file stayed.
     model->TDXDecodePacket_DAYS(stock("000002"), days(5));
-    EXPECT_EQ(model->ReplyCounter, 1);
+    EXPECT_EQ(model->ReplyCounter, 2);
+    EXPECT_TRUE(model->memLog.back().ends_with("000002  保留原文件: float shares \"bad\" are no number"));
     EXPECT_FALSE(std::filesystem::exists(file("000002")));
+    ASSERT_EQ(model->kept.size(), 1u);
+    EXPECT_EQ(model->kept[0].first, "000002");
     // A code the directory does not know writes nothing but is logged and counted.
     model->TDXDecodePacket_DAYS(stock("600000"), days(5));
-    EXPECT_EQ(model->ReplyCounter, 2);
-    EXPECT_EQ(model->DLProgress, 67);
+    EXPECT_EQ(model->ReplyCounter, 3);
+    EXPECT_EQ(model->DLProgress, 100);
     EXPECT_EQ(told.size(), 3u);
     EXPECT_EQ(told[1].second, DayFileOutcome::KeptOld);
-    EXPECT_EQ(told[2].second, DayFileOutcome::Removed);
+    EXPECT_EQ(told[2].second, DayFileOutcome::Skipped);
+    // A damaged reply delivers no days; the file of its stock stays, and the log says so.
+    model->ReplyHandled(TTDX_MSG{CMD_DAYS, "000001SZ", 0, 0, 100}, false);
+    EXPECT_EQ(model->kept.back(), (std::pair<std::string, std::string>{"000001", "a damaged reply"}));
+    EXPECT_EQ(TDataFile(file("000001").string()).GetCount(), 4);
 
     for (int i = 3; i <= 31; ++i) {
         model->timestamp = [i] { return "#" + std::to_string(i); };
@@ -152,7 +159,7 @@ TEST_F(Download, LogsThirtyRepliesAndCountsAgainstEveryDirectoryRow) {
     ASSERT_EQ(model->memLog.size(), 30u);
     EXPECT_TRUE(model->memLog.front().starts_with("F05:  2026-12-11")) << "reply 2 first, reply 1 gone";
     EXPECT_TRUE(model->memLog.back().starts_with("F05:  #31"));
-    EXPECT_EQ(model->ReplyCounter, 31);
+    EXPECT_EQ(model->ReplyCounter, 33);
     EXPECT_EQ(model->DLProgress, 100) << "capped";
 }
 

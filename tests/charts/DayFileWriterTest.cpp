@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 
+#include "CivilDate.h"
 #include "DayFile.h"
 #include "DayFileWriter.h"
 #include "FileIo.h"
@@ -21,9 +22,13 @@ TTDX_DAYInfo day(std::uint32_t date, float open, float high, float low, float cl
     return d;
 }
 
+// n days from 2026-01-01 on, a day apart.
 std::vector<TTDX_DAYInfo> days(int n) {
     std::vector<TTDX_DAYInfo> out;
-    for (int i = 0; i < n; ++i) out.push_back(day(20260101 + static_cast<std::uint32_t>(i % 28), 10.0f + i, 10.5f + i, 9.5f + i, 10.2f + i));
+    for (int i = 0; i < n; ++i) {
+        const auto date = static_cast<std::uint32_t>(civil::yyyymmddFromDays(civil::daysFromCivil(2026, 1, 1) + i));
+        out.push_back(day(date, 10.0f + i, 10.5f + i, 9.5f + i, 10.2f + i));
+    }
     return out;
 }
 
@@ -62,16 +67,17 @@ TEST_F(DayFiles, AHundredDaysMakeNinetyNineRecords) {
     EXPECT_EQ(first.Reserved, 0u);
 }
 
-TEST_F(DayFiles, TheNormalCasesReplaceOrRemoveTheOldFile) {
+TEST_F(DayFiles, TheNormalCasesReplaceOrKeepTheOldFile) {
     ASSERT_EQ(write(days(5)).records, 4);
     EXPECT_EQ(write(days(2)).kind, DayFileOutcome::Written);
     EXPECT_EQ(size(), 0u) << "two days: an empty file";
     ASSERT_EQ(write(days(5)).records, 4);
-    EXPECT_EQ(write(days(1)).kind, DayFileOutcome::Removed);
-    EXPECT_FALSE(std::filesystem::exists(file()));
-    ASSERT_EQ(write(days(5)).records, 4);
-    EXPECT_EQ(write(days(5), std::nullopt).kind, DayFileOutcome::Removed) << "a code the directory does not know";
-    EXPECT_FALSE(std::filesystem::exists(file()));
+    // Nothing here deletes a file: a reply of one day, or a code the directory does not
+    // know, leaves it as it was.
+    EXPECT_EQ(write(days(1)).kind, DayFileOutcome::Skipped);
+    EXPECT_EQ(size(), 4u * 52);
+    EXPECT_EQ(write(days(5), std::nullopt).kind, DayFileOutcome::Skipped) << "a code the directory does not know";
+    EXPECT_EQ(size(), 4u * 52);
     EXPECT_DOUBLE_EQ(DayNumber(1899, 12, 30), 0.0);
     EXPECT_DOUBLE_EQ(DayNumber(2000, 3, 1), 36586.0);
 }
@@ -90,4 +96,42 @@ TEST_F(DayFiles, AReplyThatCannotBeConvertedKeepsThePreviousFile) {
         ASSERT_TRUE(fileio::readFile(file(), after).isOk());
         EXPECT_EQ(after, before);
     }
+}
+
+// What a lying server sends: each is refused and the file stays byte for byte.
+TEST_F(DayFiles, AnUnsoundReplyOrAnotherStocksDaysNeverReplaceTheFile) {
+    ASSERT_EQ(write(days(10)).records, 9);
+    std::string before;
+    ASSERT_TRUE(fileio::readFile(file(), before).isOk());
+    const auto with = [](std::vector<TTDX_DAYInfo> d, auto change) {
+        change(d);
+        return d;
+    };
+    const struct {
+        const char* what;
+        std::vector<TTDX_DAYInfo> reply;
+    } cases[] = {
+        {"dates out of order", with(days(10), [](auto& d) { std::swap(d[3], d[4]); })},
+        {"a date twice", with(days(10), [](auto& d) { d[5].Date = d[4].Date; })},
+        {"an impossible date", with(days(10), [](auto& d) { d[9].Date = 20261341; })},
+        {"a date before the markets", with(days(10), [](auto& d) { d[0].Date = 19800101; })},
+        {"a negative price", with(days(10), [](auto& d) { d[2].Close = -1; })},
+        {"a high below the low", with(days(10), [](auto& d) { d[2].High = 1; })},
+        {"a negative volume", with(days(10), [](auto& d) { d[2].Volume = -5; })},
+        {"another stock's closes on the same days", with(days(10), [](auto& d) {
+             for (TTDX_DAYInfo& x : d) x.Close += 3.5f, x.High += 3.5f;
+         })},
+    };
+    for (const auto& c : cases) {
+        const DayFileOutcome out = write(c.reply);
+        EXPECT_EQ(out.kind, DayFileOutcome::KeptOld) << c.what;
+        EXPECT_FALSE(out.error.empty()) << c.what;
+        std::string after;
+        ASSERT_TRUE(fileio::readFile(file(), after).isOk());
+        EXPECT_EQ(after, before) << c.what;
+    }
+    // Newer days that agree where they overlap replace it.
+    std::vector<TTDX_DAYInfo> later = days(15);
+    later.erase(later.begin(), later.begin() + 5);
+    EXPECT_EQ(write(later).records, 9);
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "CodeIndex.h"
+#include "KLineChartPainter.h"
 #include "KLineModel.h"
 #include "QuoteClient.h"
 #include "StockDirectory.h"
@@ -207,4 +208,37 @@ TEST(KLineStepping, StepsThroughTheDirectoryAndStopsPastItsEnd) {
     chart.ChartCode = "600489";
     EXPECT_FALSE(StepKLineStock(chart, directory, index, -1));
     EXPECT_EQ(chart.ChartCode, "399001");
+}
+
+// Records a damaged file may hold (a date past any calendar, a price that is no number or
+// negative, a negative volume) are dropped as the chart opens the file and counted; the
+// header of every candle formats (under UBSan: without an overflow).
+TEST_F(KLine, ImpossibleRecordsAreSkippedAndCounted) {
+    writeDayFile(root() / "data" / "600489.dat", 5);
+    std::ofstream out(root() / "data" / "600489.dat", std::ios::binary | std::ios::app);
+    const auto append = [&](auto change) {
+        DayRecord r{};
+        r.Date = 46010;
+        r.Open = r.High = r.Low = r.Close = 10;
+        r.Volume = 1;
+        change(r);
+        out.write(reinterpret_cast<const char*>(&r), sizeof r);
+    };
+    append([](DayRecord& r) { r.Date = 1e300; });
+    append([](DayRecord& r) { r.Date = std::nan(""); });
+    append([](DayRecord& r) { r.Close = std::nanf(""); });
+    append([](DayRecord& r) { r.Low = -3; });
+    append([](DayRecord& r) { r.Volume = -1; });
+    append([](DayRecord& r) { r.Date = 2000000; });  // beyond 2199
+    out.close();
+    chart.setPaneWidth(640);
+    chart.OpenFile((root() / "data" / "600489.dat").string());
+    EXPECT_EQ(chart.count(), 5);
+    EXPECT_EQ(chart.skippedRecords, 6);
+    for (int position = 0; position < chart.VisibleCount(); ++position) {
+        chart.SetCursor(position);
+        EXPECT_FALSE(KLineHeader(chart, true).empty());
+    }
+    EXPECT_EQ(DayText(1e300), "----------");
+    EXPECT_EQ(DayText(std::nan("")), "----------");
 }

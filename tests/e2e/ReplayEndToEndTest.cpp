@@ -111,6 +111,6 @@ TEST(ReplayEndToEnd, AServerLostHalfWayEndsTheReplayWithAnError) {
     server.reset();
     ASSERT_TRUE(cli.waitForFinished(60000));
     EXPECT_EQ(cli.exitCode(), 1);
-    EXPECT_TRUE(cli.readAllStandardError().contains("the server stopped answering"));
-    (void)said;
+    said += cli.readAllStandardError();
+    EXPECT_TRUE(said.contains("stocks were not replayed whole") && said.contains("stopped answering")) << said.toStdString();
 }

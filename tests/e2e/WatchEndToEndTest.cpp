@@ -176,7 +176,9 @@ TEST(WatchCommand, AHostThatDropsPacketsTimesOutWithinFifteenSeconds) {
     ASSERT_TRUE(cli.waitForFinished(60000));
     EXPECT_LT(took.elapsed(), 15000);
     EXPECT_EQ(cli.exitCode(), 1);
-    EXPECT_EQ(QString::fromUtf8(cli.readAllStandardError()).trimmed(), QStringLiteral("连接超时!!!..."));
+    const QString said = QString::fromUtf8(cli.readAllStandardError()).trimmed();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("tikvane-cli: cannot connect to 127.0.0.1:%1: ").arg(hole.port()))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QLatin1Char('\n')));
 }
 
 TEST(WatchCommand, ATimeOutPrintsTheMessageAndFails) {
@@ -188,7 +190,21 @@ TEST(WatchCommand, ATimeOutPrintsTheMessageAndFails) {
                                                  QStringLiteral("1")});
     ASSERT_TRUE(cli.waitForFinished(30000));
     EXPECT_EQ(cli.exitCode(), 1);
-    EXPECT_EQ(QString::fromUtf8(cli.readAllStandardError()).trimmed(), QStringLiteral("连接超时!!!..."));
+    EXPECT_EQ(QString::fromUtf8(cli.readAllStandardError()).trimmed(),
+              QStringLiteral("tikvane-cli: 127.0.0.1:%1 sent no stock directory within 10 s").arg(stalled.port()));
+
+    // Nobody listening: the system's reason.
+    int port = 0;
+    { TdxsimProcess gone; port = gone.port(); }
+    QProcess refused;
+    refused.start(QStringLiteral(TIKVANE_CLI_PATH), {QStringLiteral("watch"), QStringLiteral("--host"),
+                                                     QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                                                     QString::number(port), QStringLiteral("--seconds"), QStringLiteral("1")});
+    ASSERT_TRUE(refused.waitForFinished(30000));
+    EXPECT_EQ(refused.exitCode(), 1);
+    const QString said = QString::fromUtf8(refused.readAllStandardError()).trimmed();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("tikvane-cli: cannot connect to 127.0.0.1:%1: ").arg(port))) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral("Connection refused"))) << said.toStdString();
 }
 
 TEST_F(WatchEndToEnd, ChartsAreDrawnFromTheCommandLine) {
@@ -225,4 +241,43 @@ TEST_F(WatchEndToEnd, ChartsAreDrawnFromTheCommandLine) {
                               QStringLiteral("--folder"), dir});
     EXPECT_EQ(unknown.first, 1);
     EXPECT_TRUE(unknown.second.contains(QStringLiteral("no minute lines for 123456")));
+}
+
+// The server goes away mid-watch and comes back on its port a few seconds later: the watch
+// says the connection broke, marks its rows as stale, and finds the server again.
+TEST(WatchCommand, AServerThatComesBackIsFoundAgain) {
+    auto server = std::make_unique<TdxsimProcess>(QStringList{QStringLiteral("--at"), QStringLiteral("14:30")});
+    const int port = server->port();
+    ASSERT_GT(port, 0);
+    QTemporaryDir folder;
+    ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
+    QProcess cli;
+    cli.start(QStringLiteral(TIKVANE_CLI_PATH),
+              {QStringLiteral("watch"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+               QString::number(port), QStringLiteral("--folder"), folder.path(), QStringLiteral("--seconds"),
+               QStringLiteral("16"), QStringLiteral("--every"), QStringLiteral("1")});
+    QByteArray out;
+    ASSERT_TRUE(pumpUntil([&] {
+        cli.waitForReadyRead(10);
+        out += cli.readAllStandardOutput();
+        return out.contains("600489");
+    }, 20000));
+    server.reset();  // gone
+    pumpUntil([] { return false; }, 3000);
+    server = std::make_unique<TdxsimProcess>(
+        QStringList{QStringLiteral("--at"), QStringLiteral("14:30"), QStringLiteral("--port"), QString::number(port)});
+    ASSERT_EQ(server->port(), port);
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    out += cli.readAllStandardOutput();
+    const QByteArray err = cli.readAllStandardError();
+    EXPECT_EQ(cli.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains("连接中断, 正在重连…")) << err.toStdString();
+    EXPECT_TRUE(err.contains("已重新连接")) << err.toStdString();
+    EXPECT_TRUE(out.contains("(连接中断, 以下为 ")) << "stale rows say so";
+    const QList<QByteArray> lines = out.split('\n');
+    qsizetype header = lines.size() - 1;
+    while (header > 0 && !lines[header].startsWith("代 码")) --header;
+    ASSERT_GT(header, 0);
+    EXPECT_FALSE(lines[header - 1].startsWith("(连接中断")) << "the rows after the reconnect are fresh";
+    EXPECT_TRUE(lines[header + 1].contains("002155") || lines[header + 1].contains("600489"));
 }

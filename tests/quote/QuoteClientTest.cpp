@@ -294,3 +294,46 @@ TEST_F(QuoteClient, AnErrorInAHandlerLeavesTheClientFree) {
     EXPECT_EQ(reads, 2);
     EXPECT_EQ(disconnects, 0);
 }
+
+// A server that sends a frame before any request and every reply twice: the frame nobody
+// asked for is dropped, and a repeat taken for the next request's answer is refused as
+// not whole, so no stock gets another's ticks.
+TEST_F(QuoteClient, FramesNobodyAskedForAndRepeatedRepliesAreNeverAnswers) {
+    // One trade a reply, at a minute of its own.
+    const auto tick = [](int k) { return Bytes{1, 0, static_cast<std::uint8_t>(0x3A + k), 0x02, 0x81, 0x10, 0x05, 0x01, 0, 0}; };
+    std::atomic<int> answered{0};
+    ScriptedServer server([&](ScriptedServer& s, const Bytes&) {
+        const Bytes body = tick(answered++);
+        s.reply(replyFrame(body));
+        s.reply(replyFrame(body));  // sent twice
+    });
+    auto c = client(server);
+    std::vector<std::pair<std::string, bool>> handled;
+    std::vector<std::string> booked;
+    c->onReplyHandled = [&](const TTDX_MSG& m, bool whole) { handled.emplace_back(m.Code, whole); };
+    c->OnDecodePacket_DEALS = [&](TCallBackStockInfo& info, std::span<const TTDX_DEALInfo>, int, int) {
+        booked.emplace_back(FixedText(info.Code, 6));
+    };
+    ASSERT_TRUE(c->Connect());
+    server.reply(replyFrame(tick(9)));  // before any request
+    pumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(handled.empty()) << "no request was in flight";
+    // Each request goes out as soon as the previous reply is handled, so a repeat may be
+    // in flight's answer: it is refused.
+    c->onFrameHandled = [&] { c->Run(); };
+    c->Request_DEALS("000001", 0, 0, 2000);
+    c->Request_DEALS("600030", 1, 0, 2000);
+    c->Request_DEALS("000630", 0, 0, 2000);
+    pumpUntil([&] {
+        c->Run();
+        return disconnects > 0;
+    });
+    pumpUntil([] { return false; }, 200);
+    // The repeat came as the answer to 600030: refused, and the connection closed, so the
+    // next reply (600030's own ticks) cannot be taken for 000630's.
+    ASSERT_GE(handled.size(), 2u);
+    EXPECT_EQ(handled[0], (std::pair<std::string, bool>{"000001", true}));
+    EXPECT_EQ(handled[1], (std::pair<std::string, bool>{"600030", false}));
+    EXPECT_EQ(booked, std::vector<std::string>{"000001"});
+    EXPECT_EQ(disconnects, 1);
+}

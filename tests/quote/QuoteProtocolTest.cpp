@@ -33,9 +33,12 @@ struct Decoding {
             dayName = std::string(FixedText(info.Name, 8));
         };
     }
+    bool whole = true;
     int decode(const Bytes& frame, const TTDX_MSG& cur) {
         ReplyContext ctx{directories, stockCount, events, [this](const TTDX_MSG& m) { queued.push_back(m); }, area};
-        return DecodeReply(frame, cur, ctx);
+        const int result = DecodeReply(frame, cur, ctx);
+        whole = ctx.whole;
+        return result;
     }
 };
 
@@ -117,15 +120,20 @@ TEST(ReplyDecoding, EmptyAndShortBodies) {
     EXPECT_EQ(d.dealsEvents, 1);
     EXPECT_EQ(d.dealsCount, 0);
 
-    // Count 3 but one whole trade: the complete one is delivered.
+    EXPECT_TRUE(d.whole) << "an empty answer is a whole one";
+
+    // Count 3 but one whole trade: damaged, and no tick of it is delivered (a sum of part
+    // of a reply would be wrong).
     Bytes body{3, 0, 0x3A, 0x02, 0x81, 0x10, 0x05, 0x01, 0x00, 0x00, 0x3B, 0x02};
     d.decode(replyFrame(body), {CMD_DEALS, "000001", 0, 0, 2000});
-    EXPECT_EQ(d.dealsCount, 1);
+    EXPECT_FALSE(d.whole);
+    EXPECT_EQ(d.dealsEvents, 1);
 
     // Flag clear: copied, not inflated, even when the two lengths differ.
     Bytes frame = replyFrame({1, 0, 0x3A, 0x02, 0x81, 0x10, 0x05, 0x01, 0x00, 0x00});
     frame[14] = 0x20;  // claims 32 unpacked bytes
     d.decode(frame, {CMD_DEALS, "000001", 0, 0, 2000});
+    EXPECT_TRUE(d.whole);
     EXPECT_EQ(d.dealsCount, 1);
 
     // A corrupt compressed body decodes nothing but still answers the command.
@@ -134,6 +142,7 @@ TEST(ReplyDecoding, EmptyAndShortBodies) {
     const int before = d.initEvents;
     EXPECT_EQ(d.decode(bad, kInit0), 1104);
     EXPECT_EQ(d.initEvents, before);
+    EXPECT_FALSE(d.whole);
 }
 
 TEST(ReplyDecoding, DayReplyNamesTheStockFromTheDirectory) {

@@ -90,6 +90,9 @@ int klineChart(const ChartOptions& o, const std::filesystem::path& folder) {
     chart.ChartName = nameOf(models.directory, o.code);
     chart.setPaneWidth(LayOutKLineChart(size.width(), size.height()).columns[0]);
     chart.OpenFile(file.string());
+    if (chart.skippedRecords > 0)
+        std::cerr << "tikvane-cli: " << file.string() << ": " << chart.skippedRecords
+                  << " records with impossible dates, prices or volumes were skipped\n";
     chart.SetBarWidth(o.barWidth);
     if (o.offset) chart.SetOffset(*o.offset);
     if (const int status = save(o, size, [&](Canvas& c) { PaintKLineChart(c, size, chart, SharedChartSettings(), false); }))
@@ -102,13 +105,14 @@ int klineChart(const ChartOptions& o, const std::filesystem::path& folder) {
 int minuteChart(const ChartOptions& o, const std::filesystem::path& folder) {
     const QSize size(o.width.value_or(800), o.height.value_or(400));
     CliModels models(folder);
+    if (!models.status.isOk()) return fail(models.status.message());
     MainModel& model = models.model;
     RealTimeSession session(model);
     session.client().Host = o.host;
     session.client().Port = o.port;
     session.start();
     model.LoginFlag = true;
-    if (!LoginStep03(model, session.client())) return fail(model.start.pnl_1);
+    if (!LoginStep03(model, session.client())) return fail(model.start.failure);
     // The stock takes the first row and becomes the current one, as a pick in the wizard
     // does; the polling loop then asks for its snapshot and its minute lines.
     TextGrid& grid = model.quote.SGStock;

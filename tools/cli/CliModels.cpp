@@ -7,12 +7,19 @@
 #include <algorithm>
 #include <iostream>
 
+#include "IniFile.h"
 #include "ProgramFolder.h"
 
 CliModels::CliModels(const std::filesystem::path& folder) : directory(folder) {
     model.InitTables(140, [](std::string_view text) { return displayWidth(std::string(text)) * 7; });
-    if (const Status loaded = directory.btnLoadClick(model.quote); !loaded.isOk())
-        std::cerr << "tikvane-cli: " << loaded.message() << '\n';
+    for (const char* name : {"config.ini", "connect.cfg"}) {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(folder / name, ec);
+        if (!ec && size > IniFile::kMaxFileBytes && status.isOk())
+            status = Status::error((folder / name).string() + ": " + std::to_string(size) +
+                                   " bytes, more than a settings file may hold (1 MiB)");
+    }
+    if (const Status loaded = directory.btnLoadClick(model.quote); !loaded.isOk() && status.isOk()) status = loaded;
 }
 
 std::filesystem::path FolderOrProgramFolder(const std::string& folder) {

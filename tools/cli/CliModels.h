@@ -9,12 +9,14 @@
 #include "WatchListModel.h"
 
 // What the network commands start from, as the desktop program does: the main model with
-// its quote table, and the stock directory and watch list loaded from the folder (a
-// damaged band.bin is reported on standard error and leaves the directory empty).
+// its quote table, and the stock directory and watch list loaded from the folder. `status`
+// names a file a command cannot start from: a settings file (config.ini, connect.cfg) over
+// IniFile::kMaxFileBytes, or a band.bin that cannot be read (the directory is then empty).
 struct CliModels {
     explicit CliModels(const std::filesystem::path& folder);
     MainModel model;
     TfrmStockModel directory;
+    Status status = Status::ok();
 };
 
 // The --folder option, or the folder of the program. Needs the QCoreApplication.

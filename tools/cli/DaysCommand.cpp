@@ -57,24 +57,34 @@ int runDaysCommand(int argc, char** argv, const std::vector<std::string>& args) 
     QCoreApplication app(argc, argv);
     const std::filesystem::path folder = FolderOrProgramFolder(options->folder);
     CliModels models(folder);
+    if (!models.status.isOk()) {
+        std::cerr << "tikvane-cli: " << models.status.message() << '\n';
+        return 1;
+    }
     MainModel& model = models.model;
     const TfrmStockModel& directory = models.directory;
 
     RealTimeSession session(model);  // its timers stay off: no polling here
     TTDXManager& client = session.client();
-    client.Host = options->host.empty() ? DefaultServerAddress(folder) : options->host;
+    client.Host = options->host;
+    if (client.Host.empty()) {
+        if (const Status listed = ServerToUse(folder, client.Host); !listed.isOk()) {
+            std::cerr << "tikvane-cli: " << listed.message() << '\n';
+            return 1;
+        }
+    }
     client.Port = options->port;
     // Requests go out as soon as the previous reply is in, not on the window's 100 ms beat.
     QTimer send;
     QObject::connect(&send, &QTimer::timeout, [&] { client.Run(); });
     send.start(1);
     if (!LoginStep03(model, client)) {
-        std::cerr << "tikvane-cli: " << model.start.pnl_1 << '\n';
+        std::cerr << "tikvane-cli: " << model.start.failure << '\n';
         return 1;
     }
 
     TfrmDataDLModel download(folder, directory.SGStock, directory.index, model.DayDownloadRunning);
-    int replies = 0, written = 0, removed = 0, kept = 0;
+    int replies = 0, written = 0, skipped = 0;
     QElapsedTimer sinceReply;
     download.replyWritten = [&](const std::string& code, const DayFileOutcome& outcome) {
         ++replies;
@@ -84,19 +94,19 @@ int runDaysCommand(int argc, char** argv, const std::vector<std::string>& args) 
                 std::cout << download.memLog.back() << "  " << outcome.records << " records  " << download.DLProgress
                           << "%\n";
                 break;
-            case DayFileOutcome::Removed:
-                ++removed;
-                std::cout << download.memLog.back() << "  no file (not in the directory, or fewer than two days)\n";
+            case DayFileOutcome::Skipped:
+                ++skipped;
+                std::cout << download.memLog.back() << "  no file written: " << outcome.error << '\n';
                 break;
             case DayFileOutcome::KeptOld:
-                ++kept;
-                std::cout << code << "  not written, the previous file is kept: " << outcome.error << '\n';
+                std::cout << code << "  the previous file is kept: " << outcome.error << '\n';
                 break;
         }
     };
     client.OnDecodePacket_DAYS = [&](TCallBackStockInfo& info, std::span<const TTDX_DAYInfo> days, int, int) {
         download.TDXDecodePacket_DAYS(info, days);
     };
+    model.DayReplyHandled = [&](const TTDX_MSG& request, bool whole) { download.ReplyHandled(request, whole); };
     client.OnAfterReadData = [&](int) { sinceReply.restart(); };
 
     QElapsedTimer took;
@@ -127,17 +137,27 @@ int runDaysCommand(int argc, char** argv, const std::vector<std::string>& args) 
     });
     watch.start(20);
     QCoreApplication::exec();
+    const std::size_t left = client.PendingMsgs().size() + (client.Busy() ? 1 : 0);
     download.FormClose(client);
 
     const double seconds = static_cast<double>(took.elapsed()) / 1000.0;
     std::cout << "tikvane-cli: " << requests << " requests, " << replies << " replies with day lines: " << written
-              << " files written, " << removed << " without a file, " << kept << " kept as they were, in "
-              << numbers::formatFixed(seconds, 1) << " s";
+              << " files written, " << skipped << " without a new file, " << download.kept.size()
+              << " kept as they were, in " << numbers::formatFixed(seconds, 1) << " s";
     if (seconds > 0) std::cout << " (" << numbers::formatFixed(written / seconds, 0) << " files/s)";
     std::cout << std::endl;
+    // Exit status 0 only when every request was answered and no file had to be kept.
     if (!answered) {
-        std::cerr << "tikvane-cli: the server stopped answering; " << client.PendingMsgs().size() + client.Busy()
-                  << " requests are left\n";
+        std::cerr << "tikvane-cli: " << client.Host << ":" << client.Port << " stopped answering; " << left
+                  << " of " << requests << " requests are left unanswered\n";
+        return 1;
+    }
+    if (!download.kept.empty()) {
+        std::string codes;
+        for (std::size_t i = 0; i < download.kept.size() && i < 10; ++i) codes += (i ? " " : "") + download.kept[i].first;
+        if (download.kept.size() > 10) codes += " …";
+        std::cerr << "tikvane-cli: kept the day files of " << download.kept.size() << " stocks as they were (" << codes
+                  << "): " << download.kept.front().second << '\n';
         return 1;
     }
     return 0;

@@ -65,15 +65,25 @@ int runReplayCommand(int argc, char** argv, const std::vector<std::string>& args
     QCoreApplication app(argc, argv);
     const std::filesystem::path folder = FolderOrProgramFolder(options->folder);
     CliModels models(folder);
+    if (!models.status.isOk()) {
+        std::cerr << "tikvane-cli: " << models.status.message() << '\n';
+        return 1;
+    }
     MainModel& model = models.model;
     RealTimeSession session(model);  // the polling loop stays idle: nobody logs in
     session.setRequestInterval(options->interval.value_or(ReadRequestInterval(folder)));
     TTDXManager& client = session.client();
-    client.Host = options->host.empty() ? DefaultServerAddress(folder) : options->host;
+    client.Host = options->host;
+    if (client.Host.empty()) {
+        if (const Status listed = ServerToUse(folder, client.Host); !listed.isOk()) {
+            std::cerr << "tikvane-cli: " << listed.message() << '\n';
+            return 1;
+        }
+    }
     client.Port = options->port;
     session.start();
     if (!LoginStep03(model, client)) {
-        std::cerr << "tikvane-cli: " << model.start.pnl_1 << '\n';
+        std::cerr << "tikvane-cli: " << model.start.failure << '\n';
         return 1;
     }
 
@@ -108,13 +118,26 @@ int runReplayCommand(int argc, char** argv, const std::vector<std::string>& args
     QCoreApplication::exec();
     replay.FormClose();
     session.stop();
-    if (lost) {
-        std::cerr << "tikvane-cli: the server stopped answering; " << replay.RequestsQueued - replay.RequestsLeft(client)
-                  << " of " << replay.RequestsQueued << " requests were answered\n";
-        return 1;
-    }
     std::cerr << "replay: " << stocks << " stocks, " << replay.ReplyCounter << " replies in " << seconds(took.elapsed())
               << '\n';
+    // A partial replay saves nothing and fails, saying what was missing and why.
+    if (const int missing = replay.MissingStocks(); lost || missing > 0) {
+        const std::string server = client.Host + ":" + std::to_string(client.Port);
+        std::cerr << "tikvane-cli: " << missing << " of " << stocks << " stocks were not replayed whole: ";
+        if (replay.DamagedReplies() > 0)
+            std::cerr << replay.DamagedReplies() << " damaged replies from " << server << " were refused";
+        if (replay.DamagedReplies() > 0 && lost) std::cerr << ", and ";
+        if (lost)
+            std::cerr << server << " stopped answering with " << replay.RequestsLeft(client) << " of "
+                      << replay.RequestsQueued << " requests left";
+        std::cerr << (options->save ? "; nothing was saved\n" : "\n");
+        return 1;
+    }
+    if (stocks == 0) {
+        std::cerr << "tikvane-cli: the directory holds no stock to replay" << (options->save ? "; nothing was saved" : "")
+                  << '\n';
+        return 1;
+    }
 
     if (options->save) {
         const QDate today = QDate::currentDate();

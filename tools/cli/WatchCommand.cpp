@@ -54,7 +54,13 @@ std::optional<WatchOptions> parseOptions(const std::vector<std::string>& args) {
 // Code, name, change, price, net flow, DDX, DMD and the four net class columns.
 constexpr int kWatchColumns[] = {1, 2, 3, 4, 5, 6, 7, 94, 95, 96, 97};
 
-void printWatchRows(const TextGrid& quote) {
+// Rows of a lost connection say since when they have not changed.
+void printWatchRows(const TextGrid& quote, RealTimeSession& session) {
+    if (!session.client().Connected())
+        std::cout << "(连接中断, 以下为 "
+                  << (session.lastReply.isValid() ? session.lastReply.toString(QStringLiteral("HH:mm:ss")).toStdString()
+                                                  : std::string("--:--:--"))
+                  << " 的数据)\n";
     std::vector<std::vector<std::string>> lines(1);
     for (const int c : kWatchColumns) lines[0].push_back(QuoteColumnTitle(c));
     for (int row = kQuoteFirstDataRow; row < quote.rowCount(); ++row) {
@@ -95,6 +101,10 @@ int runWatchCommand(int argc, char** argv, const std::vector<std::string>& args)
     }
     QCoreApplication app(argc, argv);
     CliModels models(FolderOrProgramFolder(options->folder));
+    if (!models.status.isOk()) {
+        std::cerr << "tikvane-cli: " << models.status.message() << '\n';
+        return 1;
+    }
     MainModel& model = models.model;
 
     RealTimeSession session(model);
@@ -104,7 +114,7 @@ int runWatchCommand(int argc, char** argv, const std::vector<std::string>& args)
     session.start();
     model.LoginFlag = true;
     if (!LoginStep03(model, session.client())) {
-        std::cerr << model.start.pnl_1 << '\n';
+        std::cerr << "tikvane-cli: " << model.start.failure << '\n';
         return 1;
     }
     // As selecting the current row does: minute lines and a tick refresh on the next tick.
@@ -118,7 +128,10 @@ int runWatchCommand(int argc, char** argv, const std::vector<std::string>& args)
     });
     interrupt.start(100);
     QTimer every;
-    QObject::connect(&every, &QTimer::timeout, [&] { printWatchRows(model.quote.SGStock); });
+    QObject::connect(&every, &QTimer::timeout, [&] { printWatchRows(model.quote.SGStock, session); });
+    // A lost connection is retried with back-off for as long as the watch runs.
+    session.onConnectionLost = [] { std::cerr << "连接中断, 正在重连…" << std::endl; };
+    session.onReconnected = [] { std::cerr << "已重新连接" << std::endl; };
     every.start(options->every * 1000);
     // When the time is up, a tick refresh cycle under way is finished first, so the rows
     // printed last are whole sums, not a cycle's first replies (within a bound, in case
@@ -134,7 +147,7 @@ int runWatchCommand(int argc, char** argv, const std::vector<std::string>& args)
     QCoreApplication::exec();
 
     session.stop();
-    printWatchRows(model.quote.SGStock);
+    printWatchRows(model.quote.SGStock, session);
     if (options->tsv) printTsv(model.quote.SGStock);
     return 0;
 }
