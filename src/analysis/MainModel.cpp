@@ -156,6 +156,7 @@ void MainModel::TDXDecodePacket_PKDAT(std::span<const TTDX_PKDAT> data, int coun
         const double pc = r.PrevClose, o = r.Open, h = r.High, l = r.Low, p = r.Price;
         if (h == 0 || l == 0 || p == 0 || pc == 0) continue;  // suspended, or an empty slot
         const std::string code(FixedText(r.Code, sizeof r.Code));
+        snapshots[code] = r;
         const double v = static_cast<std::uint32_t>(r.Volume);
 
         for (const IndexGroup& g : kIndexGroups) {

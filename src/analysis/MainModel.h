@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,6 +69,8 @@ public:
     std::vector<ChartItem> Chart_1;                           // eight half-hour bars
 
     float IndexPrevClose[5] = {0, 0, 0, 0, 0};
+    // The newest snapshot of each code the polling asked for (today's K-line candle).
+    std::map<std::string, TTDX_PKDAT, std::less<>> snapshots;
     StartDialogModel start;
 
     // Run flags and counters, clear at start.

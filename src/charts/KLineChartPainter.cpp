@@ -65,9 +65,60 @@ QRect labelBox(const QRect& pane, int centre, int row, int textWidth, int textHe
     return QRect(left, top, textWidth + 2, textHeight);
 }
 
-void drawLabel(Canvas& canvas, const QRect& box, const std::string& text, bool split, int fontHeight) {
-    if (split) DrawCellText(canvas, box, text, false, 0, 2, Qt::black, kLabel);
-    else DrawTextXor(canvas, box, text, false, true, 0, 2, Qt::black, kLabel, fontHeight);
+// Labels of one pane, each drawn only where no earlier one stands: two XOR labels over each
+// other (neighbouring candles at narrow bars) would cancel into noise.
+class Labels {
+public:
+    void draw(Canvas& canvas, const QRect& box, const std::string& text, bool split, int fontHeight) {
+        for (const QRect& taken : m_taken)
+            if (taken.intersects(box)) return;
+        m_taken.push_back(box);
+        if (split) DrawCellText(canvas, box, text, false, 0, 2, Qt::black, kLabel);
+        else DrawTextXor(canvas, box, text, false, true, 0, 2, Qt::black, kLabel, fontHeight);
+    }
+
+private:
+    std::vector<QRect> m_taken;
+};
+
+// Strips of a pane's cell kept apart from its lines: the read-out of its series at the
+// top, the month labels at the bottom of the volume pane; each only where the cell is
+// tall enough to spare it.
+constexpr int kLegend = 13, kAxis = 14;
+
+QRect withLegend(QRect area, bool legend) {
+    if (legend && RectHeight(area) > 4 * kLegend) area.adjust(0, kLegend, 0, 0);
+    return area;
+}
+
+// Where each pane draws its values, within its cell (or the scale column's cell beside it).
+QRect priceArea(const QRect& cell, const ChartSettings& settings) {
+    return withLegend(cell.adjusted(0, 2, 0, -2), settings.ShowAverages);
+}
+QRect volumeArea(const QRect& cell, const ChartSettings& settings) {
+    QRect area = cell.adjusted(0, 2, 0, -2);
+    if (settings.ShowTimeAxis && RectHeight(area) > 3 * kAxis) area.adjust(0, 0, 0, -kAxis);
+    return withLegend(area, settings.ShowAverages);
+}
+QRect indicatorArea(const QRect& cell) { return withLegend(cell.adjusted(0, 2, 0, -2), true); }
+
+// The values of the series at the cursor's candle, as "name value" texts in their colours
+// in the strip above the pane's area (nothing when the area has none).
+void legend(Canvas& canvas, const QRect& cell, const QRect& area, const KLineChartModel& m, const char* const names[],
+            const TArrayOfSingle series[], const QColor colours[], int n, int decimals) {
+    if (area.top() - cell.top() < kLegend) return;
+    const int k = m.indexAt(m.VisibleCount() + m.RightOffset - m.CursorPos - 1);
+    setChartFont(canvas, 11, false);
+    int x = area.left() + 4;
+    for (int i = 0; i < n; ++i) {
+        if (k < 0 || k >= static_cast<int>(series[i].size())) return;
+        const std::string text = std::string(names[i]) + " " + numbers::formatFixed(series[i][static_cast<std::size_t>(k)], decimals);
+        const int w = canvas.textWidth(text);
+        if (x + w > area.left() + RectWidth(area)) return;
+        canvas.setFontColor(colours[i]);
+        canvas.textRect(QRect(x, area.top() - kLegend, w + 2, kLegend), text, HAlign::Left, VAlign::Center);
+        x += w + 10;
+    }
 }
 
 void pricePane(Canvas& canvas, const QRect& cell, KLineChartModel& m, const ChartSettings& settings) {
@@ -75,7 +126,7 @@ void pricePane(Canvas& canvas, const QRect& cell, KLineChartModel& m, const Char
     if (!range.valid) return;
     const float d = (range.top - range.bottom) / 20;
     const float top = range.top + d, bottom = range.bottom - 2 * d;
-    const QRect pane = cell.adjusted(0, 2, 0, -2);
+    const QRect pane = priceArea(cell, settings);
     if (settings.ShowGridLines)
         for (int i = 1; i <= 6; ++i) dottedLine(canvas, pane, ValueToY(pane, bottom, top, bottom + (top - bottom) * i / 7));
 
@@ -84,11 +135,12 @@ void pricePane(Canvas& canvas, const QRect& cell, KLineChartModel& m, const Char
         setChartFont(canvas, fontHeight, false);
         canvas.setPenColor(Qt::black);
         const QFontMetrics metrics(canvas.font());
+        Labels labels;
         const auto put = [&](int position, float value, bool above) {
             const std::string text = FormatNumber(2, false, false, value);
             const QRect box = labelBox(pane, m.candleCentre(position), ValueToY(pane, bottom, top, value),
                                        canvas.textWidth(text), metrics.height(), above);
-            drawLabel(canvas, box, text, settings.SplitDecimals, fontHeight);
+            labels.draw(canvas, box, text, settings.SplitDecimals, fontHeight);
         };
         for (const int p : range.highs) put(p, range.highValues[static_cast<std::size_t>(p)], true);
         for (const int p : range.lows) put(p, range.lowValues[static_cast<std::size_t>(p)], false);
@@ -125,15 +177,19 @@ void pricePane(Canvas& canvas, const QRect& cell, KLineChartModel& m, const Char
             ColorLine(canvas, xc, yH, xc, yL, color);
         }
     }
-    if (settings.ShowAverages)
+    if (settings.ShowAverages) {
         for (int k = 0; k < 4; ++k) DrawSeries(canvas, m, m.closeAverages[k], kCloseAverageColours[k], bottom, top, pane);
+        static const char* const names[] = {"MA5", "MA10", "MA20", "MA60"};
+        legend(canvas, cell, pane, m, names, m.closeAverages, kCloseAverageColours, 4, 2);
+    }
 }
 
 void volumePane(Canvas& canvas, const QRect& cell, const KLineChartModel& m, const ChartSettings& settings) {
     const KLineChartModel::VolumeRangeResult range = m.VolumeRange();
     if (!range.valid) return;
-    const float top = range.top + (range.top - range.bottom) / 10, bottom = range.bottom;
-    const QRect pane = cell.adjusted(0, 2, 0, -2);
+    // The time axis keeps a strip of its own at the bottom, so its labels hide no bar.
+    const QRect pane = volumeArea(cell, settings);
+    const float top = range.top + range.top / 10, bottom = range.bottom;
     if (settings.ShowGridLines)
         for (int i = 1; i <= 3; ++i) dottedLine(canvas, pane, ValueToY(pane, bottom, top, bottom + (top - bottom) * i / 4));
     const int paneBottom = pane.top() + RectHeight(pane);
@@ -148,13 +204,17 @@ void volumePane(Canvas& canvas, const QRect& cell, const KLineChartModel& m, con
         canvas.rectangle(QRect(QPoint(pane.left() + e * m.BarWidth + 1, y),
                                QPoint(pane.left() + (e + 1) * m.BarWidth - 1, paneBottom - 1)));
     }
-    if (settings.ShowAverages)
+    if (settings.ShowAverages) {
         for (int k = 0; k < 3; ++k) DrawSeries(canvas, m, m.volumeAverages[k], kVolumeAverageColours[k], bottom, top, pane);
+        static const char* const names[] = {"VOL5", "VOL10", "VOL30"};
+        legend(canvas, cell, pane, m, names, m.volumeAverages, kVolumeAverageColours, 3, 0);
+    }
 
     // The time axis: the date of the first visible candle of each month.
-    if (!settings.ShowTimeAxis) return;
+    if (!settings.ShowTimeAxis || cell.bottom() - 2 - pane.bottom() < kAxis) return;
     setChartFont(canvas, 11, false);
     canvas.setFontColor(kSilver);
+    const int axisTop = paneBottom;
     int lastMonth = -1, freeFrom = pane.left();
     for (int e = 0; e < m.VisibleCount(); ++e) {
         const std::optional<DayRecord> r = m.recordAt(e);
@@ -169,30 +229,30 @@ void volumePane(Canvas& canvas, const QRect& cell, const KLineChartModel& m, con
         const int x = pane.left() + e * m.BarWidth;
         const int w = canvas.textWidth(text);
         if (x < freeFrom || x + w > pane.left() + RectWidth(pane)) continue;
-        const QRect box(x + 1, paneBottom - 14, w + 2, 14);
-        canvas.setBrushColor(Qt::black);
-        canvas.fillRect(box);  // legible over the bars
-        canvas.textRect(box.adjusted(1, 0, 0, 0), text, HAlign::Left, VAlign::Bottom);
+        canvas.textRect(QRect(x + 2, axisTop, w + 2, kAxis), text, HAlign::Left, VAlign::Bottom);
         freeFrom = x + w + 8;
     }
 }
 
 void indicatorPane(Canvas& canvas, const QRect& cell, KLineChartModel& m, const ChartSettings& settings) {
-    const QRect pane = cell.adjusted(0, 2, 0, -2);
+    const QRect pane = indicatorArea(cell);
     if (settings.ShowGridLines)
         for (const float v : {80.0f, 50.0f, 20.0f}) dottedLine(canvas, pane, ValueToY(pane, 0, 100, v));
     for (int k = 0; k < 2; ++k) DrawSeries(canvas, m, m.rsi[k], kRsiColours[k], 0, 100, pane);
+    static const char* const names[] = {"RSI5", "RSI10"};
+    legend(canvas, cell, pane, m, names, m.rsi, kRsiColours, 2, 2);
     if (!settings.HighLowLabels || m.rsi[0].empty()) return;
     const KLineChartModel::PriceRangeResult range = m.PriceRange(true);
     setChartFont(canvas, 20, true);
     const QFontMetrics metrics(canvas.font());
+    Labels labels;
     const auto put = [&](int position, const char* text, const QColor& pen, bool above) {
         const int k = m.indexAt(position);
         if (k < 0 || k >= static_cast<int>(m.rsi[0].size())) return;
         const int row = ValueToY(pane, 0, 100, m.rsi[0][static_cast<std::size_t>(k)]);
         canvas.setPenColor(pen);
         const QRect box = labelBox(pane, m.candleCentre(position), row, canvas.textWidth(text), metrics.height(), above);
-        drawLabel(canvas, box, text, settings.SplitDecimals, 20);
+        labels.draw(canvas, box, text, settings.SplitDecimals, 20);
     };
     for (const int p : range.highs) put(p, "S点", Qt::red, true);
     for (const int p : range.lows) put(p, "B点", bgrColor(0xFF0000), false);
@@ -203,17 +263,16 @@ void scaleColumn(Canvas& canvas, const KLineLayout& layout, KLineChartModel& m, 
     const KLineChartModel::PriceRangeResult prices = m.PriceRange(settings.HighLowLabels);
     if (prices.valid) {
         const float d = (prices.top - prices.bottom) / 20;
-        const QRect rect = layout.cell(1, 1).adjusted(0, 2, 0, -2);
+        const QRect rect = priceArea(layout.cell(1, 1), settings);
         DrawValueScale(canvas, rect, RectHeight(rect) / 25, true, prices.top + d, prices.bottom - d, prices.top,
                        prices.bottom);
     }
     const KLineChartModel::VolumeRangeResult volumes = m.VolumeRange();
     if (volumes.valid) {
-        const QRect rect = layout.cell(1, 2).adjusted(0, 2, 0, -2);
-        DrawValueScale(canvas, rect, RectHeight(rect) / 25, true, volumes.top + (volumes.top - volumes.bottom) / 10,
-                       volumes.bottom, volumes.top, volumes.bottom);
+        const QRect bars = volumeArea(layout.cell(1, 2), settings);
+        DrawValueScale(canvas, bars, RectHeight(bars) / 25, true, volumes.top + volumes.top / 10, 0, volumes.top, 0);
     }
-    DrawScaleLabels(canvas, layout.cell(1, 3), {80, 50, 20}, 100, 0, 100);
+    DrawScaleLabels(canvas, indicatorArea(layout.cell(1, 3)), {80, 50, 20}, 100, 0, 100);
 }
 
 void cursorCross(Canvas& canvas, const KLineLayout& layout, const KLineChartModel& m, const ChartSettings& settings) {
@@ -221,7 +280,7 @@ void cursorCross(Canvas& canvas, const KLineLayout& layout, const KLineChartMode
     const std::optional<DayRecord> r = m.recordAt(e);
     if (!r) return;
     const KLineChartModel::PriceRangeResult range = m.PriceRange(settings.HighLowLabels);
-    const QRect price = layout.cell(0, 1).adjusted(0, 2, 0, -2);
+    const QRect price = priceArea(layout.cell(0, 1), settings);
     const int x = m.candleCentre(e);
     SetPen(canvas, kSilver, 1, PenMode::Copy, PenStyle::Dot);
     Line(canvas, x, layout.cell(0, 1).top(), x, layout.cell(0, 3).bottom() + 1);
@@ -229,6 +288,18 @@ void cursorCross(Canvas& canvas, const KLineLayout& layout, const KLineChartMode
         const float d = (range.top - range.bottom) / 20;
         const int y = ValueToY(price, range.bottom - 2 * d, range.top + d, r->Close);
         Line(canvas, price.left() + 1, y, price.left() + RectWidth(price), y);
+        // The row's price on the scale column, over its labels.
+        const QRect scale = layout.cell(1, 1).adjusted(1, 0, -1, 0);
+        setChartFont(canvas, 12, true);
+        const int h = canvas.textHeight() + 2;
+        const int top = std::clamp(y - h / 2, scale.top() + 1, scale.top() + RectHeight(scale) - h - 1);
+        const QRect box(scale.left(), top, RectWidth(scale), h);
+        canvas.setPenStyle(PenStyle::Solid);
+        canvas.setPenColor(kSilver);
+        canvas.setBrushColor(bgrColor(0x800000));
+        canvas.rectangle(box);
+        canvas.setFontColor(Qt::white);
+        canvas.textRect(box, FormatNumber(2, false, false, r->Close), HAlign::Center, VAlign::Center);
     }
     canvas.setPenStyle(PenStyle::Solid);
 }
@@ -246,7 +317,9 @@ std::string DayText(double date) {
 
 std::vector<std::string> KLineHeader(const KLineChartModel& m, bool cursor) {
     std::vector<std::string> texts{m.header};
-    if (!cursor) return texts;
+    // After a failed open the chart still holds the previous stock: its figures would read
+    // as the missing stock's.
+    if (!cursor || m.header == KLineChartModel::kMissingData) return texts;
     const std::optional<DayRecord> r = m.recordAt(m.VisibleCount() + m.RightOffset - m.CursorPos - 1);
     if (!r) return texts;
     const auto number = [](const char* name, double v, int decimals) { return std::string(name) + numbers::formatFixed(v, decimals); };
@@ -267,6 +340,9 @@ void PaintKLineChart(Canvas& canvas, QSize size, KLineChartModel& m, const Chart
     m.setPaneWidth(layout.columns[0]);
     canvas.setBrushColor(Qt::black);
     canvas.fillRect(QRect(QPoint(0, 0), size));
+    // Each cell's black frame, then its pane clipped to the frame's inside: a line beyond a
+    // pane's range (a long average at wide bars) ends at the pane's edge instead of running
+    // through the next pane or the header.
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 2; ++column) {
             QRect frame = layout.cell(column, row);
@@ -276,26 +352,45 @@ void PaintKLineChart(Canvas& canvas, QSize size, KLineChartModel& m, const Chart
             canvas.setPenWidth(1);
             canvas.setBrushColor(Qt::black);
             canvas.rectangle(frame);
+            if (column != 0 || row == 0) continue;
+            canvas.pushClip(frame.adjusted(1, 1, -1, -1));
+            const QRect cell = layout.cell(0, row);
+            if (row == 1) pricePane(canvas, cell, m, settings);
+            else if (row == 2) volumePane(canvas, cell, m, settings);
+            else indicatorPane(canvas, cell, m, settings);
+            canvas.popClip();
         }
-    pricePane(canvas, layout.cell(0, 1), m, settings);
-    volumePane(canvas, layout.cell(0, 2), m, settings);
-    indicatorPane(canvas, layout.cell(0, 3), m, settings);
     scaleColumn(canvas, layout, m, settings);
     if (cursor) cursorCross(canvas, layout, m, settings);
 
-    // The header over cell (0, 0): bold red, the name in a column of up to 550 pixels
-    // (the text's own width when narrower, so that the cursor's day follows it).
+    // The header over cell (0, 0): bold red, the day's figures smaller.
     const QRect header = layout.cell(0, 0).adjusted(1, 1, -1, -1);
-    setChartFont(canvas, RectHeight(header) - 1, true);
-    canvas.setFontColor(Qt::red);
-    int x = header.left();
     const std::vector<std::string> texts = KLineHeader(m, cursor);
+    const auto headerFont = [&](std::size_t i) {
+        setChartFont(canvas, i == 0 ? RectHeight(header) - 1 : std::min(14, RectHeight(header) - 1), true);
+    };
+    std::vector<int> widths;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i == 1) setChartFont(canvas, std::min(14, RectHeight(header) - 1), true);  // the day's figures
-        const int width = std::min(i == 0 ? 550 : 1 << 20, canvas.textWidth(texts[i]) + 16);
-        if (x >= header.left() + RectWidth(header)) break;
-        const QRect box(x, header.top(), std::min(width, header.left() + RectWidth(header) - x), RectHeight(header));
-        canvas.textRect(box, texts[i], HAlign::Left, VAlign::Center);
+        headerFont(i);
+        widths.push_back(canvas.textWidth(texts[i]));
+    }
+    canvas.setFontColor(Qt::red);
+    const std::vector<QRect> boxes = LayOutKLineHeader(header, widths);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        headerFont(i);
+        canvas.textRect(boxes[i], texts[i], HAlign::Left, VAlign::Center);
+    }
+}
+
+std::vector<QRect> LayOutKLineHeader(const QRect& header, const std::vector<int>& textWidths) {
+    std::vector<QRect> boxes;
+    const int right = header.left() + RectWidth(header);
+    int x = header.left();
+    for (std::size_t i = 0; i < textWidths.size() && x < right; ++i) {
+        if (i > 0 && x + textWidths[i] > right) break;
+        const int width = std::min(i == 0 ? 550 : 1 << 20, textWidths[i] + 16);
+        boxes.emplace_back(x, header.top(), std::min(width, right - x), RectHeight(header));
         x += width;
     }
+    return boxes;
 }

@@ -4,12 +4,17 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <system_error>
 
 #include "CodeIndex.h"
+#include "DayFileWriter.h"
 #include "GuiThread.h"
+#include "MarketDirectory.h"
 #include "Numbers.h"
 #include "QuoteClient.h"
+#include "QuoteTable.h"
 #include "StockDirectory.h"
 #include "TextGrid.h"
 
@@ -46,22 +51,28 @@ void KLineChartModel::setPaneWidth(int width) {
     if (width == m_paneWidth) return;
     m_paneWidth = width;
     // The zoom applied again with the same width re-centres the view on the cursor.
-    if (m_file) {
-        const int keep = BarWidth;
-        BarWidth = 0;
-        SetBarWidth(keep);
-    }
+    const int keep = BarWidth;
+    BarWidth = 0;
+    SetBarWidth(keep);
     ++version;
 }
 
-int KLineChartModel::count() const { return m_file ? m_file->GetCount() : 0; }
+int KLineChartModel::count() const { return m_file->GetCount() + (m_live && m_liveAppends ? 1 : 0); }
+
+std::optional<DayRecord> KLineChartModel::fileRecord(int back) const {
+    if (m_live) {
+        if (back == 0) return m_live;
+        if (m_liveAppends) --back;
+    }
+    return m_file->Lookup(back);
+}
 
 int KLineChartModel::VisibleCount() const { return BarWidth <= 0 ? 0 : m_paneWidth / BarWidth; }
 
 std::optional<DayRecord> KLineChartModel::recordAt(int position) const {
     const int back = VisibleCount() + RightOffset - position - 1;
-    if (!m_file || back < 0 || back >= count()) return std::nullopt;
-    return m_file->Lookup(back);
+    if (back < 0 || back >= count()) return std::nullopt;
+    return fileRecord(back);
 }
 
 int KLineChartModel::indexAt(int position) const { return count() - (VisibleCount() + RightOffset - position - 1) - 1; }
@@ -72,13 +83,14 @@ int KLineChartModel::PositionFromX(int x) const {
 }
 
 void KLineChartModel::OpenFile(const std::string& name) {
-    if (!m_file || name != m_fileName) {
+    if (name != m_fileName) {
         m_fileName = name;
         for (auto& a : closeAverages) a.clear();
         for (auto& a : volumeAverages) a.clear();
         for (auto& a : rsi) a.clear();
         m_file = std::make_unique<TDataFile>(name);
         skippedRecords = m_file->DropImplausibleRecords();
+        m_live.reset();
     }
     if (count() - 1 < CursorPos) {
         RightOffset = count() - VisibleCount();
@@ -90,19 +102,93 @@ void KLineChartModel::OpenFile(const std::string& name) {
 }
 
 void KLineChartModel::ComputeIndicators() {
-    if (!m_file) return;
-    TArrayOfSingle values;
-    m_file->GetCloseArray(values);
-    for (int k = 0; k < 4; ++k) closeAverages[k] = MovingAverage(values, kCloseAveragePeriods[k]);
-    m_file->GetVolumeArray(values);
-    for (int k = 0; k < 3; ++k) volumeAverages[k] = MovingAverage(values, kVolumeAveragePeriods[k]);
-    m_file->GetCloseDiffArray(values);
-    if (!values.empty())
-        for (int k = 0; k < 2; ++k) rsi[k] = SmoothedRsi(values, kRsiPeriods[k]);
+    TArrayOfSingle closes, volumes;
+    m_file->GetCloseArray(closes);
+    m_file->GetVolumeArray(volumes);
+    if (m_live) {
+        if (!m_liveAppends && !closes.empty()) {
+            closes.back() = m_live->Close;
+            volumes.back() = m_live->Volume;
+        } else {
+            closes.push_back(m_live->Close);
+            volumes.push_back(m_live->Volume);
+        }
+    }
+    for (int k = 0; k < 4; ++k) closeAverages[k] = MovingAverage(closes, kCloseAveragePeriods[k]);
+    for (int k = 0; k < 3; ++k) volumeAverages[k] = MovingAverage(volumes, kVolumeAveragePeriods[k]);
+    TArrayOfSingle diffs(closes.size(), 0.0f);
+    for (std::size_t i = 1; i < closes.size(); ++i) diffs[i] = closes[i] - closes[i - 1];
+    if (!diffs.empty())
+        for (int k = 0; k < 2; ++k) rsi[k] = SmoothedRsi(diffs, kRsiPeriods[k]);
+}
+
+void KLineChartModel::OpenNamedFile(std::string_view caption, const std::filesystem::path& dataFolder) {
+    OpenFile((dataFolder / (std::string(numbers::trim(caption)) + ".dat")).string());
+}
+
+bool KLineChartModel::NamesOpenFile(std::string_view caption) const {
+    const std::string name = std::filesystem::path(m_fileName).stem().string();
+    return !name.empty() && caption.find(name) != std::string_view::npos;
+}
+
+void KLineChartModel::SetLive(const DayRecord& today) {
+    const std::optional<DayRecord> newest = m_file->Lookup(0);
+    if (newest && std::floor(today.Date) < std::floor(newest->Date)) return;
+    const bool appends = !newest || std::floor(today.Date) > std::floor(newest->Date);
+    if (m_live && appends == m_liveAppends && std::memcmp(&*m_live, &today, sizeof today) == 0) return;
+    const int before = count();
+    m_live = today;
+    m_liveAppends = appends;
+    // A candle that appears at the right keeps the view where it was, counted from the right.
+    if (count() > before && RightOffset > 0) ++RightOffset;
+    ComputeIndicators();
+    ++version;
+}
+
+void KLineChartModel::ClearLive() {
+    if (!m_live) return;
+    m_live.reset();
+    ComputeIndicators();
+    ++version;
+}
+
+bool KLineChartModel::FollowSnapshot(const TTDX_PKDAT& snapshot, int year, int month, int day) {
+    if (FixedText(snapshot.Code, sizeof snapshot.Code) != numbers::trim(ChartCode)) return false;
+    const float price = snapshot.Price, open = snapshot.Open, high = snapshot.High, low = snapshot.Low;
+    const auto positive = [](float v) { return std::isfinite(v) && v > 0; };
+    // Before the open (no open price yet) or while suspended there is no candle of today.
+    if (!positive(price) || !positive(open) || !positive(high) || !positive(low) || high < low) return false;
+    DayRecord r{};
+    r.Date = DayNumber(year, month, day);
+    r.Open = open;
+    r.High = high;
+    r.Low = low;
+    r.Close = price;
+    r.PrevClose = snapshot.PrevClose;
+    r.Amount = snapshot.Amount;
+    r.Volume = static_cast<float>(static_cast<std::uint32_t>(snapshot.Volume));
+    const std::optional<DayRecord> newest = m_file->Lookup(0);
+    // On a day without trading (a holiday) the snapshot still shows the last trading day,
+    // which the file may already hold: no candle of today then.
+    const auto same = [](float a, float b) { return std::fabs(a - b) < 0.005f; };
+    if (newest && std::floor(newest->Date) < r.Date && same(newest->Open, open) && same(newest->High, high) &&
+        same(newest->Low, low) && same(newest->Close, price)) {
+        ClearLive();
+        return false;
+    }
+    // The day lines may count shares where the snapshot counts lots: the unit is the power
+    // of ten that brings the snapshot's money per unit to the newest day's.
+    if (newest && newest->Volume > 0 && newest->Amount > 0 && r.Volume > 0 && r.Amount > 0) {
+        const double ratio = (newest->Amount / static_cast<double>(newest->Volume)) / (r.Amount / static_cast<double>(r.Volume));
+        r.Volume = static_cast<float>(r.Volume * std::pow(10.0, -std::round(std::log10(ratio))));
+    }
+    if (positive(r.PrevClose)) r.ChangePct = static_cast<float>(RoundDecimals(2, (r.Close - r.PrevClose) / static_cast<double>(r.PrevClose) * 100));
+    r.Amplitude = static_cast<float>(RoundDecimals(2, (r.High - r.Low) / static_cast<double>(r.Low) * 100));
+    SetLive(r);
+    return true;
 }
 
 void KLineChartModel::SetOffset(int n) {
-    if (!m_file) return;
     n = std::min(count() - VisibleCount(), n);
     n = std::max(-std::max(1, VisibleCount() / 8), n);
     if (n == RightOffset) return;
@@ -111,7 +197,6 @@ void KLineChartModel::SetOffset(int n) {
 }
 
 void KLineChartModel::SetCursor(int n) {
-    if (!m_file) return;
     n = std::min(count() - 1, n);
     n = std::max(-std::max(1, VisibleCount() / 8), n);
     if (n == CursorPos) return;
@@ -123,10 +208,12 @@ void KLineChartModel::SetCursor(int n) {
 void KLineChartModel::SetBarWidth(int n) {
     n = std::max(1, std::min(40, n));
     if (n > 1) n -= n % 2;
-    if (n == BarWidth || !m_file) return;
+    if (n == BarWidth) return;
     BarWidth = n;
     const int v = VisibleCount();
-    RightOffset = std::min(std::max(0, CursorPos - v / 2), count() - v);
+    // Centred on the cursor; a file of fewer records than fit keeps its newest candle at
+    // the right edge rather than at the left.
+    RightOffset = std::min(std::max(0, CursorPos - v / 2), std::max(0, count() - v));
     CursorPos = std::max(CursorPos, RightOffset);
     ++version;
 }
@@ -155,7 +242,7 @@ KLineChartModel::PriceRangeResult KLineChartModel::PriceRange(bool highLowLabels
         r.bottom = any ? std::min(r.bottom, d->Low) : d->Low;
         any = true;
         if (!highLowLabels) continue;
-        // Smoothed by a trace of the value before, so a run of equal highs has one peak.
+        // Smoothed by a trace of the value before.
         const float high = lastHigh ? 0.9995f * d->High + 0.0005f * *lastHigh : d->High;
         const float low = lastLow ? 0.9995f * d->Low + 0.0005f * *lastLow : d->Low;
         highs[static_cast<std::size_t>(e)] = lastHigh = high;
@@ -178,23 +265,28 @@ KLineChartModel::PriceRangeResult KLineChartModel::PriceRange(bool highLowLabels
             if (const auto& hj = highs[static_cast<std::size_t>(j)]) highest = std::max(highest, *hj);
             if (const auto& lj = lows[static_cast<std::size_t>(j)]) lowest = std::min(lowest, *lj);
         }
-        if (*h == highest) r.highs.push_back(i);
-        else if (*l == lowest) r.lows.push_back(i);
+        // Of a run of equal extremes (equal days smooth to equal values) only the first is
+        // the peak, so a flat stretch gets one label, not one a candle.
+        const auto earlier = [&](const std::vector<std::optional<float>>& values, float extreme) {
+            for (int j = std::max(0, i - a); j < i; ++j)
+                if (const auto& v = values[static_cast<std::size_t>(j)]; v && *v == extreme) return true;
+            return false;
+        };
+        if (*h == highest) {
+            if (!earlier(highs, highest)) r.highs.push_back(i);
+        } else if (*l == lowest && !earlier(lows, lowest)) {
+            r.lows.push_back(i);
+        }
     }
     return r;
 }
 
 KLineChartModel::VolumeRangeResult KLineChartModel::VolumeRange() const {
     VolumeRangeResult r;
-    bool any = false;
-    for (int e = 0; e < VisibleCount(); ++e) {
-        const std::optional<DayRecord> d = recordAt(e);
-        if (!d) continue;
-        r.top = any ? std::max(r.top, d->Volume) : d->Volume;
-        r.bottom = any ? std::min(r.bottom, d->Volume) : d->Volume;
-        any = true;
-    }
-    r.valid = any && r.top > r.bottom;
+    for (int e = 0; e < VisibleCount(); ++e)
+        if (const std::optional<DayRecord> d = recordAt(e)) r.top = std::max(r.top, d->Volume);
+    // From zero: a day of half the volume shows half as tall.
+    r.valid = r.top > 0;
     return r;
 }
 

@@ -16,6 +16,7 @@
 class TIntegerHash;
 class TextGrid;
 class TTDXManager;
+struct TTDX_PKDAT;
 
 // The settings of the "设置" menu, shared by every chart.
 struct ChartSettings {
@@ -74,6 +75,21 @@ public:
 
     void OpenFile(const std::string& name);
     void ComputeIndicators();
+    // "切换股票": the item opens the day file its caption names (trimmed) and keeps the
+    // chart's code and name; opening the menu ticks the items whose caption contains the
+    // name of the open file.
+    void OpenNamedFile(std::string_view caption, const std::filesystem::path& dataFolder);
+    bool NamesOpenFile(std::string_view caption) const;
+
+    // Today's candle while the market trades: the day the quote gives replaces the file's
+    // newest record when that is the same day, or follows it as a new one; the file itself
+    // is not written (the day-data download does that). Nothing for an older day.
+    void SetLive(const DayRecord& today);
+    // Today's candle from the chart's stock's newest snapshot, on the given day; false when
+    // the snapshot is another stock's or has no price yet (before the open, suspended).
+    bool FollowSnapshot(const TTDX_PKDAT& snapshot, int year, int month, int day);
+    void ClearLive();
+    bool hasLive() const { return m_live.has_value(); }
     void SetOffset(int n);
     void SetCursor(int n);
     void SetBarWidth(int n);
@@ -100,6 +116,7 @@ public:
         std::vector<float> highValues, lowValues;  // per visible position
     };
     PriceRangeResult PriceRange(bool highLowLabels) const;
+    // The volume pane runs from zero to the largest visible volume.
     struct VolumeRangeResult {
         bool valid = false;
         float top = 0, bottom = 0;
@@ -114,8 +131,14 @@ public:
     std::function<void()> processMessages;
 
 private:
+    std::optional<DayRecord> fileRecord(int back) const;
+
     std::string m_fileName;
-    std::unique_ptr<TDataFile> m_file;
+    // A chart starts on a file that is no day file (no records), so every command works
+    // on a count of 0 before the first stock is opened.
+    std::unique_ptr<TDataFile> m_file = std::make_unique<TDataFile>("");
+    std::optional<DayRecord> m_live;
+    bool m_liveAppends = false;
     int m_paneWidth = 0;
 };
 

@@ -31,14 +31,11 @@ void TfrmF052::buildMenu() {
         return a;
     };
     QMenu* stocks = mainMenu->addMenu(QStringLiteral("切换股票"));
-    QAction* only = item(stocks, "000002", [this] {
-        m_model.ChartCode = "000002";
-        m_model.ChartName.clear();
-        m_model.OpenFile((m_folder / "data" / "000002.dat").string());
-    });
+    QAction* only = item(stocks, "000002", [this] { m_model.OpenNamedFile("000002", m_folder / "data"); });
     only->setCheckable(true);
-    connect(stocks, &QMenu::aboutToShow, this,
-            [this, only] { only->setChecked(m_model.fileName().find("000002") != std::string::npos); });
+    connect(stocks, &QMenu::aboutToShow, this, [this, stocks] {
+        for (QAction* a : stocks->actions()) a->setChecked(m_model.NamesOpenFile(a->text().toStdString()));
+    });
     QMenu* zoom = mainMenu->addMenu(QStringLiteral("缩放"));
     item(zoom, "放大(+)", [this] { m_model.ZoomIn(); });
     item(zoom, "缩小(-)", [this] { m_model.ZoomOut(); });

@@ -40,6 +40,11 @@ MinuteSeries& MinuteCharts::TDXDecodePacket_MINS(MainModel& model, const TCallBa
     MinuteSeries& s = isIndex ? index : stock;
     s.volumeHigh = s.priceHigh = 1;
     s.volumeLow = s.priceLow = 0;
+    // Minutes past the last that traded are the rest of the day (a server may send all 240
+    // with nothing in them): the lines end where trading is.
+    std::size_t traded = data.size();
+    while (traded > 0 && data[traded - 1].Volume == 0) --traded;
+    data = data.first(traded);
     TextGrid& grid = model.quote.SGStock;
     if (data.size() < 2 || CellFloat(grid, 12, model.quote.CurrentRow) == 0) return s;
 

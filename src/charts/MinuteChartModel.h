@@ -47,7 +47,7 @@ public:
 
     // Hands a reply over to its store: an index code to the index chart, any other to the
     // stock chart. The store's ranges are first set to 1 and 0; a reply of fewer than two
-    // minutes, or one while the current row has no previous close, changes nothing more.
+    // minutes (after the trailing minutes without volume, not yet traded, are dropped), or one while the current row has no previous close, changes nothing more.
     // Otherwise the store takes the reply's prices and volumes, their extremes and the
     // previous close (the stock's from its quote-table row, an index's as recorded when the
     // market was initialised), and its version rises. Returns the store it went to.

@@ -110,9 +110,13 @@ ScaleLayout LayOutScaleLabels(const QRect& rect, const TArrayOfSingle& labels, f
     ScaleLayout layout;
     if (labels.empty()) return layout;
     layout.fontHeight = std::min(RoundEven(RectWidth(rect) / 3.5), RectHeight(rect) / static_cast<int>(labels.size()));
-    const int textHeight = measure.height(layout.fontHeight);
     const int decimals = reference > 1000 ? 0 : 2;
-    const int boxWidth = measure.width(FormatNumber(decimals, true, false, reference), layout.fontHeight) + 4;
+    const std::string widest = FormatNumber(decimals, true, false, reference);
+    // A long figure (a volume of six digits in a narrow column) takes a smaller font rather
+    // than running past the column's edge.
+    while (layout.fontHeight > 6 && measure.width(widest, layout.fontHeight) + 4 > RectWidth(rect)) --layout.fontHeight;
+    const int textHeight = measure.height(layout.fontHeight);
+    const int boxWidth = measure.width(widest, layout.fontHeight) + 4;
     const int x = rect.left() + std::max(0, (RectWidth(rect) - boxWidth) / 2);
     for (const float label : labels) {
         const int row = ValueToY(rect, bottomValue, topValue, label);

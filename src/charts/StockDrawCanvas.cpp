@@ -86,7 +86,11 @@ void DrawCellText(Canvas& canvas, const QRect& rect, std::string_view text, bool
     if (!split.fraction.empty() || !split.percent.empty()) {
         canvas.setFontPixelHeight(SplitFractionHeight(height));
         canvas.setFontUnderline(true);
-        canvas.textRect(split.fractionBox, split.fraction, HAlign::Left, vAlignOf(vAlign));
+        // Placed in the raised box, but clipped by the cell only: the underline lies below
+        // the box.
+        canvas.pushClip(rect);
+        canvas.textRect(split.fractionBox, split.fraction, HAlign::Left, vAlignOf(vAlign), false);
+        canvas.popClip();
         canvas.setFontUnderline(false);
         if (!split.percent.empty()) canvas.textRect(split.percentBox, split.percent, HAlign::Left, vAlignOf(vAlign));
     }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "KeyboardWizardWindow.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -43,6 +45,7 @@ TfrmMagicStock::TfrmMagicStock(TfrmMagicStockModel& model, MainModel& main, cons
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(group);
 
+    edt_CN->installEventFilter(this);
     connect(edt_CN, &QLineEdit::textChanged, this, &TfrmMagicStock::edt_CNChange);
     connect(edt_CN, &QLineEdit::returnPressed, this, &TfrmMagicStock::VLE_CNDblClick);
     connect(VLE_CN, &GridView::cellSelected, this, [this](int, int row) { m_model.VLE_CNSelectCell(row); });
@@ -71,8 +74,22 @@ void TfrmMagicStock::edt_CNChange(const QString& text) {
     ProcessMessages();
 }
 
+bool TfrmMagicStock::eventFilter(QObject* watched, QEvent* event) {
+    // The results' own keys, while typing: the list moves, the caret stays in the box.
+    if (watched == edt_CN && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            QCoreApplication::sendEvent(VLE_CN, event);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TfrmMagicStock::VLE_CNDblClick() {
-    if (m_model.VLE_CNDblClick(m_main, m_directory.SGStock, m_directory.index)) close();
+    if (!m_model.VLE_CNDblClick(m_main, m_directory.SGStock, m_directory.index)) return;
+    close();
+    if (picked) picked();
 }
 
 void TfrmMagicStock::syncFromModel() {

@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 #include "TextGrid.h"
 
 class GridView;
@@ -13,7 +15,8 @@ class TfrmStockModel;
 
 // The keyboard wizard ("键盘精灵"): a view over TfrmMagicStockModel that the main window
 // pops up, not modal, when the user types a letter or a digit. Enter or a double click
-// picks the remembered result into the quote table's current row; Escape closes.
+// picks the remembered result into the quote table's current row; Escape closes. Up and
+// Down in the search box move through the results.
 class TfrmMagicStock : public QDialog {
     Q_OBJECT
 public:
@@ -27,6 +30,11 @@ public:
     // box and the caret behind it.
     void popUp(const QRect& mainFrame, const QString& typed);
     void syncFromModel();
+    // Called after a pick has put a stock into the current row.
+    std::function<void()> picked;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void edt_CNChange(const QString& text);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WatchListModel.h"
 
+#include <algorithm>
+
 #include <system_error>
 
 #include "IniFile.h"
@@ -73,6 +75,10 @@ Status TfrmStockModel::btnOKClick(QuoteTable& quote) {
     } catch (...) {
     }
     return saved;
+}
+
+bool TfrmStockModel::AllSlotsEmpty() const {
+    return std::ranges::all_of(codes, [](const std::string& code) { return numbers::trim(code).empty(); });
 }
 
 void TfrmStockModel::btnCancelClick() {

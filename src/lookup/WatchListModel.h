@@ -34,6 +34,9 @@ public:
     void btnSetCodeClick(QuoteTable& quote);
     // Saves the five slots, then applies them.
     Status btnOKClick(QuoteTable& quote);
+    // No slot holds a code: 确定 would save an empty watch list (after 取消 emptied it).
+    bool AllSlotsEmpty() const;
+    static constexpr const char* kEmptyWatchListQuestion = "五个自选股都是空的,保存后行情表中将没有股票。确定保存吗?";
     void btnCancelClick();
     void sbtnClick(int slot);  // 1..5
     void edt_CNChange(std::string_view text);

@@ -11,6 +11,7 @@
 #include "GridView.h"
 #include "GuiThread.h"
 #include "MainModel.h"
+#include "MessageBox.h"
 #include "ResultList.h"
 #include "StockDirectory.h"
 #include "WatchListModel.h"
@@ -85,6 +86,10 @@ TfrmStock::TfrmStock(TfrmStockModel& model, MainModel& main, QWidget* parent)
         if (key == Qt::Key_Return || key == Qt::Key_Enter) VLE_CNDblClick();
     });
     connect(btnOK, &QPushButton::clicked, this, [this] {
+        if (m_model.AllSlotsEmpty() &&
+            showMessageBox({"提示信息", TfrmStockModel::kEmptyWatchListQuestion, MessageButtons::OkCancel,
+                            MessageIcon::Question}) != MessageAnswer::Ok)
+            return;
         m_model.btnOKClick(m_main.quote);
         m_main.SGStockClick();  // the new rows' quotes and flows on the next tick
         accept();

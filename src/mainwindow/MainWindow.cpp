@@ -334,6 +334,11 @@ void TfrmMain::buildLayout() {
     status->addWidget(SGNET);
     field("", 3, false, HAlign::Left);
     pnlSTBar_40 = field("", 303, true, HAlign::Left);
+    // Left of the status fields while the K-line chart is shown: where its menus are.
+    pnlSTBar_KLineHint = panel(bar, kKLineMenuHint, Qt::darkBlue, 120, false, HAlign::Center, kStatusBarColor);
+    pnlSTBar_KLineHint->setGrowToFit(true);
+    pnlSTBar_KLineHint->hide();
+    status->insertWidget(1, pnlSTBar_KLineHint);
     pnlSTBar_40->setCursor(Qt::PointingHandCursor);
     status->addStretch();
     rootLayout->addWidget(pnlSTBar);
@@ -368,7 +373,12 @@ void TfrmMain::buildMenu() {
         a->setCheckable(item.checkable);
         a->setChecked(item.checkable);
         if (item.checkable) m_panelActions.push_back(a);
-        connect(a, &QAction::triggered, this, [this, tag = item.tag] { mmClickAll(tag); });
+        // Qt ticks a checkable item before it tells of the click; the command decides the
+        // tick itself from the state before it.
+        connect(a, &QAction::triggered, this, [this, a, tag = item.tag](bool checked) {
+            if (a->isCheckable()) a->setChecked(!checked);
+            mmClickAll(tag);
+        });
     };
     QMenu* system = bar->addMenu(QStringLiteral("系统"));
     add(system, {11, "重新登陆", false});
@@ -555,8 +565,23 @@ void TfrmMain::embedCharts() {
 
 bool TfrmMain::minuteChartShown() const { return m_chartAction->isChecked(); }
 
+void TfrmMain::stockPicked() {
+    if (!minuteChartShown()) showKLineOf(m_model.quote.CurrentCode, m_model.quote.CurrentName);
+}
+
+void TfrmMain::followTodaysCandle() {
+    if (minuteChartShown() || !m_kline || !m_frmF052) return;
+    const QDate today = currentDate();
+    const auto snapshot = m_model.snapshots.find(numbers::trim(m_kline->ChartCode));
+    if (today.dayOfWeek() > 5 || snapshot == m_model.snapshots.end() ||
+        !m_kline->FollowSnapshot(snapshot->second, today.year(), today.month(), today.day()))
+        return;
+    m_frmF052->syncFromModel();
+}
+
 void TfrmMain::showChart(bool minute) {
     m_chartAction->setChecked(minute);
+    pnlSTBar_KLineHint->setVisible(!minute);
     embedCharts();
     if (minute) {
         if (m_frmF050) {
@@ -571,6 +596,7 @@ void TfrmMain::showChart(bool minute) {
 void TfrmMain::showKLineOf(const std::string& code, const std::string& name) {
     if (!m_frmF052 || !m_kline) return;
     m_chartAction->setChecked(false);
+    pnlSTBar_KLineHint->show();
     embedCharts();
     m_kline->ChartCode = code;
     m_kline->ChartName = name;
@@ -626,6 +652,7 @@ void TfrmMain::refreshFromModel() {
     redit4->setLines(m_model.redit4);
     Chart_0->setItems(m_model.Chart_0);
     Chart_1->setItems(m_model.Chart_1);
+    followTodaysCandle();
     pnlSTBar->fit();
 }
 
@@ -666,7 +693,10 @@ bool TfrmMain::FormKeyDown(QKeyEvent* event) {
     }
     const bool ctrl = modifiers & Qt::ControlModifier;
     if (!minuteChartShown() && m_frmF052 && m_frmF052->chartKey(key, modifiers)) return true;
-    if ((key == Qt::Key_Left || key == Qt::Key_Right) && !ctrl) return stepKLine(key == Qt::Key_Left ? -1 : 1);
+    // With the K-line chart shown, Left and Right step through the stocks; with the minute
+    // chart they stay the quote table's, bringing more of its columns into view.
+    if ((key == Qt::Key_Left || key == Qt::Key_Right) && !ctrl && !minuteChartShown())
+        return stepKLine(key == Qt::Key_Left ? -1 : 1);
     // Letters and the main keyboard's digits open the wizard; the keypad's do not.
     const bool letter = key >= Qt::Key_A && key <= Qt::Key_Z, digit = key >= Qt::Key_0 && key <= Qt::Key_9;
     if (!(letter || digit) || (modifiers & (Qt::KeypadModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))

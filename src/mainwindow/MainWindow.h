@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QDate>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -51,11 +52,13 @@ public:
     std::function<bool(const QString& program)> startProgram;
     // Ends the process at once; the window's close does it.
     std::function<void(int code)> terminateProcess;
+    // The calendar day of today's K-line candle (tests set a trading day of the server's).
+    std::function<QDate()> currentDate = [] { return QDate::currentDate(); };
 
     GridView* SGStock;
     GridView *sg_11, *sg_22, *sg_33, *sg_44, *SGNET, *SGBS;
     PanelWidget *pnlSTBar_10, *pnlSTBar_11, *pnlSTBar_12, *pnlSTBar_20, *pnlSTBar_21, *pnlSTBar_22;
-    PanelWidget *pnlSTBar_30, *pnlSTBar_31, *pnlSTBar_32, *pnlSTBar_40;
+    PanelWidget *pnlSTBar_30, *pnlSTBar_31, *pnlSTBar_32, *pnlSTBar_40, *pnlSTBar_KLineHint;
     PanelWidget *pnl_1_0_0, *pnl_1_0_1, *imgAns;
     RichLines *redit1, *redit2, *redit3, *redit4;
     PieChart* Chart_0;
@@ -72,6 +75,10 @@ public:
     bool minuteChartShown() const;
     // The K-line chart of this stock in the chart area, its data loaded.
     void showKLineOf(const std::string& code, const std::string& name);
+    // After the wizard put a stock into the current row: the K-line chart, when shown,
+    // turns to it.
+    void stockPicked();
+    static constexpr const char* kKLineMenuHint = "K线菜单: 鼠标右键";
 
     // The window's 12-pixel text, the size of a 9-point desktop font its cells are made for.
     static QFont windowFont();
@@ -105,6 +112,9 @@ private:
     void showChart(bool minute);
     // F3 / F4: the K-line chart of the stock before or after the chart's own.
     bool stepKLine(int delta);
+    // While the K-line chart is shown on a weekday, its last candle follows the stock's
+    // newest snapshot (the day file stays as the day-data download wrote it).
+    void followTodaysCandle();
 
     MainModel& m_model;
     RealTimeSession& m_session;

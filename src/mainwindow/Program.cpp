@@ -51,6 +51,7 @@ TikvaneProgram::TikvaneProgram(const std::filesystem::path& folder)
     };
     frmMagicStock = std::make_unique<TfrmMagicStock>(magicStockModel, model, stockModel, frmMain.get());
     frmMain->showWizard = [this](const QRect& frame, const QString& typed) { frmMagicStock->popUp(frame, typed); };
+    frmMagicStock->picked = [this] { frmMain->stockPicked(); };
     frmDataDL = std::make_unique<TfrmDataDL>(dataDLModel, session.client(), frmMain.get());
     frmMain->showDataDownload = [this] { frmDataDL->exec(); };
     frmAnalyze = std::make_unique<TfrmAnalyze>(analyzeModel, folder, session.client(), frmMain.get());

@@ -6,9 +6,11 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include "CodeIndex.h"
+#include "DayFileWriter.h"
 #include "KLineChartPainter.h"
 #include "KLineModel.h"
 #include "QuoteClient.h"
@@ -56,6 +58,20 @@ TEST(KLineLayout, ScaleColumnHeaderAndThreePanes) {
     EXPECT_EQ(l.rows[3], 144);
     EXPECT_EQ(LayOutKLineChart(300, 600).columns[1], 24) << "at least 24 pixels";
     EXPECT_EQ(l.cell(1, 2), QRect(760, 24 + 288, 40, 144));
+}
+
+TEST(KLineLayout, HeaderFiguresShowWholeOrNotAtAll) {
+    const QRect header(1, 1, 300, 22);
+    const struct {
+        std::vector<int> widths;
+        std::vector<QRect> boxes;
+    } cases[] = {
+        {{100, 60, 60}, {QRect(1, 1, 116, 22), QRect(117, 1, 76, 22), QRect(193, 1, 76, 22)}},
+        {{100, 60, 60, 40}, {QRect(1, 1, 116, 22), QRect(117, 1, 76, 22), QRect(193, 1, 76, 22)}},  // 269 + 40 > 301
+        {{100, 60, 60, 32}, {QRect(1, 1, 116, 22), QRect(117, 1, 76, 22), QRect(193, 1, 76, 22), QRect(269, 1, 32, 22)}},
+        {{600, 10}, {QRect(1, 1, 300, 22)}},  // the name is cut at the end, nothing after it
+    };
+    for (const auto& c : cases) EXPECT_EQ(LayOutKLineHeader(header, c.widths), c.boxes) << c.widths.size();
 }
 
 TEST_F(KLine, FirstAndLastRecordOfTheStock) {
@@ -135,7 +151,7 @@ TEST_F(KLine, PriceRangeAndLocalExtremes) {
     const KLineChartModel::VolumeRangeResult v = chart.VolumeRange();
     EXPECT_TRUE(v.valid);
     EXPECT_FLOAT_EQ(v.top, 1099);
-    EXPECT_FLOAT_EQ(v.bottom, 1020);
+    EXPECT_FLOAT_EQ(v.bottom, 0) << "volumes from zero: half the volume, half the height";
 
     KLineChartModel empty;
     empty.setPaneWidth(640);
@@ -241,4 +257,142 @@ TEST_F(KLine, ImpossibleRecordsAreSkippedAndCounted) {
     }
     EXPECT_EQ(DayText(1e300), "----------");
     EXPECT_EQ(DayText(std::nan("")), "----------");
+}
+
+// A flat stretch (equal days smooth to equal values) is one peak, labelled once.
+TEST_F(KLine, ARunOfEqualHighsIsOnePeak) {
+    std::vector<float> closes(100, 10.0f);
+    for (int i = 0; i < 30; ++i) closes[static_cast<std::size_t>(i)] = 12;  // the view's left edge
+    open(100, 640, closes);
+    const KLineChartModel::PriceRangeResult r = chart.PriceRange(true);
+    EXPECT_EQ(r.highs.size(), 1u);
+}
+
+// Every command works before a stock has opened, and after a failed open the header says
+// only that the data is missing.
+TEST_F(KLine, CommandsWorkBeforeAnyFileAndTheHeaderDropsTheOldFigures) {
+    chart.setPaneWidth(640);
+    chart.ZoomIn();
+    EXPECT_EQ(chart.BarWidth, 10);
+    chart.ZoomOut();
+    chart.SetCursor(5);
+    chart.FirstRecord();
+    chart.LastRecord();
+    EXPECT_EQ(chart.BarWidth, 8);
+
+    open(100);
+    chart.LastRecord();
+    chart.header = "中金黄金[600489]";
+    EXPECT_GT(KLineHeader(chart, true).size(), 1u);
+    TTDXManager client;
+    chart.processMessages = [] {};
+    chart.ChartCode = "900901";
+    EXPECT_FALSE(chart.btn_XXClick(root(), client, 20));
+    EXPECT_EQ(KLineHeader(chart, true), std::vector<std::string>{KLineChartModel::kMissingData});
+}
+
+// With fewer records than fit, zooming keeps the newest candle at the right edge.
+TEST_F(KLine, ZoomingAShortFileKeepsItsCandlesAtTheRight) {
+    open(20);
+    for (const int width : {40, 2, 16, 1, 8}) {
+        chart.SetBarWidth(width);
+        EXPECT_EQ(chart.RightOffset, 0) << width;
+        EXPECT_EQ(chart.recordAt(chart.VisibleCount() - 1)->Date, 46019) << width;
+    }
+}
+
+// "切换股票": the item's file opens under the chart's own code and name; the item is
+// ticked while its file is open.
+TEST_F(KLine, SwitchingTheFileKeepsTheStock) {
+    writeDayFile(root() / "data" / "000002.dat", 30);
+    open(100);
+    chart.ChartCode = "600489";
+    chart.ChartName = "中金黄金";
+    EXPECT_FALSE(chart.NamesOpenFile("000002"));
+    chart.OpenNamedFile(" 000002 ", root() / "data");
+    EXPECT_EQ(chart.count(), 30);
+    EXPECT_EQ(chart.ChartCode, "600489");
+    EXPECT_EQ(chart.ChartName, "中金黄金");
+    EXPECT_TRUE(chart.NamesOpenFile("000002"));
+}
+
+// Today's candle follows the snapshot: it replaces the file's newest day when that is
+// today, follows it as a new one otherwise, and leaves the file as it is.
+TEST_F(KLine, TodaysCandleFollowsTheSnapshot) {
+    open(100);  // the newest day is 46099, 2026-03-18
+    chart.ChartCode = "600489";
+    const auto bytes = std::filesystem::file_size(root() / "data" / "600489.dat");
+    TTDX_PKDAT s{};
+    std::memcpy(s.Code, "600489", 6);
+    s.PrevClose = 19.9f;
+    s.Open = 20;
+    s.High = 21;
+    s.Low = 19.5f;
+    s.Price = 20.5f;
+    s.Volume = 3000;
+    s.Amount = 3000 * 20.2f;  // the file counts as the snapshot does
+    const struct {
+        const char* what;
+        int day;  // of March 2026
+        int count;
+        bool followed;
+    } cases[] = {
+        {"a new day follows the file", 19, 101, true},
+        {"the same day replaces its record", 18, 100, true},
+        {"an older day is no candle of today", 17, 100, false},
+    };
+    for (const auto& c : cases) {
+        KLineChartModel fresh;
+        fresh.setPaneWidth(640);
+        fresh.OpenFile((root() / "data" / "600489.dat").string());
+        fresh.ChartCode = "600489";
+        EXPECT_TRUE(fresh.FollowSnapshot(s, 2026, 3, c.day)) << c.what;
+        EXPECT_EQ(fresh.count(), c.count) << c.what;
+        EXPECT_EQ(fresh.hasLive(), c.followed) << c.what;
+        if (!c.followed) continue;
+        const std::optional<DayRecord> today = fresh.recordAt(fresh.VisibleCount() - 1);
+        ASSERT_TRUE(today) << c.what;
+        EXPECT_EQ(today->Date, DayNumber(2026, 3, c.day)) << c.what;
+        EXPECT_FLOAT_EQ(today->Close, 20.5f) << c.what;
+        EXPECT_FLOAT_EQ(today->Volume, 3000) << c.what;
+        EXPECT_FLOAT_EQ(today->ChangePct, 3.02f) << c.what;
+        EXPECT_NEAR(fresh.closeAverages[0].back(), (20.5 + 40 + 0.1 * (c.count == 101 ? 99 + 98 + 97 + 96 : 98 + 97 + 96 + 95)) / 5, 1e-4)
+            << c.what << ": the averages take it in";
+    }
+    EXPECT_EQ(std::filesystem::file_size(root() / "data" / "600489.dat"), bytes) << "the file is not written";
+
+    // Day lines in shares against a snapshot in lots: the candle takes the file's unit.
+    {
+        std::ofstream out(root() / "data" / "000002.dat", std::ios::binary);
+        DayRecord r{};
+        r.Date = 46099;
+        r.Open = r.High = r.Low = r.Close = 20;
+        r.Volume = 500000;
+        r.Amount = r.Volume * 20;  // money per share
+        out.write(reinterpret_cast<const char*>(&r), sizeof r);
+    }
+    KLineChartModel shares;
+    shares.setPaneWidth(640);
+    shares.ChartCode = "600489";
+    shares.OpenFile((root() / "data" / "000002.dat").string());
+    s.Amount = 3000 * 100 * 20.2f;  // money per lot of 100 shares
+    ASSERT_TRUE(shares.FollowSnapshot(s, 2026, 3, 19));
+    EXPECT_FLOAT_EQ(shares.recordAt(shares.VisibleCount() - 1)->Volume, 300000);
+
+    // Another stock, no price yet, or the newest day of the file again (a holiday): nothing.
+    TTDX_PKDAT other = s;
+    std::memcpy(other.Code, "600030", 6);
+    EXPECT_FALSE(chart.FollowSnapshot(other, 2026, 3, 19));
+    TTDX_PKDAT closed = s;
+    closed.Open = 0;
+    EXPECT_FALSE(chart.FollowSnapshot(closed, 2026, 3, 19));
+    const DayRecord newest = *chart.recordAt(chart.VisibleCount() - 1);
+    TTDX_PKDAT again = s;
+    again.Open = newest.Open;
+    again.High = newest.High;
+    again.Low = newest.Low;
+    again.Price = newest.Close;
+    EXPECT_FALSE(chart.FollowSnapshot(again, 2026, 3, 19));
+    EXPECT_FALSE(chart.hasLive());
+    EXPECT_EQ(chart.count(), 100);
 }

@@ -15,7 +15,7 @@ TCallBackStockInfo stock(const char* code) {
     return info;
 }
 
-std::vector<TTDX_MIN> minutes(std::initializer_list<std::pair<float, int>> values) {
+std::vector<TTDX_MIN> minutes(const std::vector<std::pair<float, int>>& values) {
     std::vector<TTDX_MIN> out;
     for (const auto& [price, volume] : values) {
         TTDX_MIN m{};
@@ -66,6 +66,15 @@ TEST_F(MinuteCharts_, AReplyGoesToTheStoreOfItsCode) {
     EXPECT_EQ(&index, &charts.index);
     EXPECT_FLOAT_EQ(index.prevClose, 3000);
     EXPECT_EQ(charts.stock.version, 2) << "an index reply leaves the stock chart";
+
+    // All 240 minutes while the day is at its fourth: the lines end at the last that traded.
+    std::vector<std::pair<float, int>> day(240, {10.5f, 0});
+    day[0] = {10.1f, 50};
+    day[1] = {10.2f, 0};  // a quiet minute inside the day stays
+    day[3] = {10.4f, 70};
+    charts.TDXDecodePacket_MINS(model, stock("600489"), minutes(day));
+    EXPECT_EQ(charts.stock.prices, (std::vector<float>{10.1f, 10.2f, 10.5f, 10.4f}));
+    EXPECT_FLOAT_EQ(charts.stock.priceHigh, 10.5f);
 }
 
 TEST_F(MinuteCharts_, AReplyOfOneMinuteOrWithoutAPreviousCloseChangesNoSeries) {

@@ -102,6 +102,12 @@ TEST(StockDraw, ScaleLabelBoxesStandAtTheirRowsAndStopAboveTheBottom) {
     EXPECT_EQ(l.labels[2].box.top(), 50 - 9);
     EXPECT_EQ(LayOutScaleLabels(rect, {5000, 2500}, 5000, 0, 5000, kMeasure).labels[0].text, "5000");
     EXPECT_TRUE(LayOutScaleLabels(rect, {}, 1, 0, 1, kMeasure).labels.empty());
+    // A long volume in a narrow column takes a smaller font rather than run past it: at 9
+    // (30 / 3.5) "45180000" is 32 + 4 wide, at 7 it is 24 + 4.
+    const ScaleLayout narrow = LayOutScaleLabels(QRect(0, 0, 30, 100), {45180000, 22590000}, 45180000, 0, 45180000, kMeasure);
+    EXPECT_EQ(narrow.fontHeight, 7);
+    ASSERT_FALSE(narrow.labels.empty());
+    for (const ScaleLabel& label : narrow.labels) EXPECT_LE(label.box.right(), 29) << label.text;
 }
 
 TEST(StockDraw, SplitNumbersLoseTheirPointAndKeepTheirPercent) {

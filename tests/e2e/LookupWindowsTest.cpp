@@ -18,8 +18,10 @@
 #include "IniFile.h"
 #include "KeyboardWizardWindow.h"
 #include "MainWindow.h"
+#include "MessageBox.h"
 #include "Program.h"
 #include "StockDirectory.h"
+#include "WatchListModel.h"
 #include "WatchListWindow.h"
 
 namespace {
@@ -136,7 +138,7 @@ TEST_F(LookupWindows, F2OpensTheWatchListAndAPickFillsTheFirstFreeSlot) {
     EXPECT_EQ(savedCode(1), "002155") << "Escape saves nothing";
 }
 
-TEST_F(LookupWindows, CancelThenOkSavesFiveEmptySlots) {
+TEST_F(LookupWindows, CancelThenOkAsksBeforeSavingFiveEmptySlots) {
     // The menu item re-applies the watch list first, so the boxes show it.
     QAction* item = nullptr;
     for (QAction* menu : program->frmMain->menuBar()->actions())
@@ -149,10 +151,23 @@ TEST_F(LookupWindows, CancelThenOkSavesFiveEmptySlots) {
         stock().btnCancel->click();
     }, [&] { item->trigger(); });
     EXPECT_EQ(savedCode(1), "002155");
+    std::vector<MessageAnswer> answers{MessageAnswer::Cancel, MessageAnswer::Ok};
+    std::vector<std::string> asked;
+    const MessageBoxHook previous = setMessageBoxHook([&](const MessageBoxRequest& r) {
+        asked.push_back(r.text);
+        const MessageAnswer a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    });
     whileOpen([&] {
         EXPECT_EQ(codesShown(), Codes(5, "")) << "F2 does not re-apply: the emptied slots";
         stock().btnOK->click();
+        EXPECT_TRUE(stock().isVisible()) << "asked, and not confirmed: the dialog stays";
+        EXPECT_EQ(savedCode(1), "002155");
+        stock().btnOK->click();
     }, [&] { QTest::keyClick(program->frmMain->SGStock, Qt::Key_F2); });
+    setMessageBoxHook(previous);
+    EXPECT_EQ(asked, std::vector<std::string>(2, TfrmStockModel::kEmptyWatchListQuestion));
     for (int k = 1; k <= 5; ++k) EXPECT_EQ(savedCode(k), "") << k;
     EXPECT_EQ(program->model.quote.SGStock.cell(1, 2), "");
 }
@@ -192,8 +207,18 @@ TEST_F(LookupWindows, ADigitOfTheMainKeyboardOpensTheWizardTheKeypadsDoesNot) {
     for (int r = 0; r < before.rowCount(); ++r)
         for (int c = 0; c < before.columnCount(); ++c) ASSERT_EQ(program->model.quote.SGStock.cell(c, r), before.cell(c, r));
 
-    // A letter types on; Enter picks into the current row and closes the wizard.
+    // A letter types on; Down and Up move through the results from the search box; Enter
+    // picks into the current row and closes the wizard.
     program->model.SGStockSelectCell(1, 4);
+    typeInto(wizard().edt_CN, "600");
+    ASSERT_GT(wizard().VLE_CN->grid()->rowCount(), 3);
+    const std::string second(wizard().VLE_CN->grid()->cell(0, 2));
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) QTest::keyClick(wizard().edt_CN, key);
+    EXPECT_EQ(wizard().edt_CN->text(), QStringLiteral("600")) << "the box keeps its text and focus";
+    QTest::keyClick(wizard().edt_CN, Qt::Key_Return);
+    EXPECT_FALSE(wizard().isVisible());
+    EXPECT_EQ(program->model.quote.SGStock.cell(1, 4), second);
+    QTest::keyClick(w.SGStock, Qt::Key_S);
     typeInto(wizard().edt_CN, "SFZ");
     QTest::keyClick(wizard().edt_CN, Qt::Key_Return);
     EXPECT_FALSE(wizard().isVisible());

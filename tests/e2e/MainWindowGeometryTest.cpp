@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include "ChartWidget.h"
 #include "FieldRow.h"
 #include "GridView.h"
+#include "KLineWindow.h"
 #include "MainWindow.h"
 #include "PanelWidget.h"
 #include "Program.h"
@@ -149,6 +151,15 @@ TEST(MainWindowGeometry, PanelsHaveTheirSizesAndNoFigureIsCut) {
     QTest::keyClick(w.SGStock, Qt::Key_F5);
     ASSERT_FALSE(w.minuteChartShown());
     ASSERT_GT(program.klineModel.count(), 0);
+    EXPECT_TRUE(window.contains(inWindow(w.pnlSTBar_KLineHint))) << "the hint to the chart's menus shows whole";
+    // The crosshair on a candle two thirds across, with its read-out in the header.
+    QWidget* chart = w.TBC->findChild<TfrmF052*>();
+    ASSERT_NE(chart, nullptr);
+    QMouseEvent move(QEvent::MouseMove, QPointF(chart->width() * 2 / 3, chart->height() / 3),
+                     chart->mapToGlobal(QPointF(chart->width() * 2 / 3, chart->height() / 3)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(chart, &move);
+    EXPECT_NE(program.klineModel.CursorPos, 0);
     pumpUntil([] { return false; }, 300);
     EXPECT_TRUE(w.grab().save(shots + QStringLiteral("/main-window-kline-%1.png").arg(QString::fromStdString(size))));
 }

@@ -183,9 +183,9 @@ TEST_F(MainWindowFixture, TheMinuteChartsShowTheDayAndF5SwapsInTheKLineChart) {
     }, 15000));
     const std::vector<GroundTruthTrade> day = groundTruth("600489", "14:30");
     ASSERT_FALSE(day.empty());
-    EXPECT_EQ(minutes.stock.prices.size(), 240u);
-    EXPECT_NEAR(minutes.stock.prices.back(), day.back().price / 1000.0, 0.0005)
-        << "the day so far: the minutes after 14:30 repeat the last price";
+    EXPECT_GE(minutes.stock.prices.size(), 205u);
+    EXPECT_LE(minutes.stock.prices.size(), 211u) << "the day so far, up to 14:30";
+    EXPECT_NEAR(minutes.stock.prices.back(), day.back().price / 1000.0, 0.0005);
     EXPECT_GT(minutes.stock.version, 0);
     TfrmMain& w = *program->frmMain;
     ASSERT_TRUE(w.minuteChartShown());
@@ -196,8 +196,11 @@ TEST_F(MainWindowFixture, TheMinuteChartsShowTheDayAndF5SwapsInTheKLineChart) {
     // F5: the K-line chart of the current stock, its day file fetched from the server.
     const std::filesystem::path file = program->programFolder / "data" / "600489.dat";
     ASSERT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(w.pnlSTBar_KLineHint->isVisible());
+    w.currentDate = [] { return QDate(2026, 12, 11); };  // the server's trading day
     QTest::keyClick(w.SGStock, Qt::Key_F5);
     EXPECT_FALSE(w.minuteChartShown());
+    EXPECT_TRUE(w.pnlSTBar_KLineHint->isVisible()) << "the status bar says where the chart's menus are";
     EXPECT_TRUE(program->frmF052->isVisible());
     EXPECT_FALSE(program->frmF050->isVisible());
     EXPECT_TRUE(std::filesystem::exists(file));
@@ -232,10 +235,48 @@ TEST_F(MainWindowFixture, TheMinuteChartsShowTheDayAndF5SwapsInTheKLineChart) {
         EXPECT_EQ(program->klineModel.header,
                   program->klineModel.ChartName + "[" + program->klineModel.ChartCode + "]");
     }
-    // F5 again: the minute chart is back.
+    // F5 again: the minute chart is back, and Left and Right no longer step the stocks.
     QTest::keyClick(w.SGStock, Qt::Key_F5);
     EXPECT_TRUE(w.minuteChartShown());
     EXPECT_TRUE(program->frmF050->isVisible());
+    EXPECT_FALSE(w.pnlSTBar_KLineHint->isVisible());
+    const std::string charted = kline.ChartCode;
+    QTest::keyClick(w.SGStock, Qt::Key_Right);
+    EXPECT_TRUE(w.minuteChartShown());
+    EXPECT_EQ(kline.ChartCode, charted);
+
+    // 工具 → 走势图 from the menu itself, both ways.
+    QAction* chartItem = nullptr;
+    for (QAction* menu : w.menuBar()->actions())
+        for (QAction* a : menu->menu()->actions())
+            if (a->data().toInt() == 57) chartItem = a;
+    ASSERT_NE(chartItem, nullptr);
+    chartItem->trigger();
+    EXPECT_FALSE(w.minuteChartShown()) << "to the K-line chart";
+    EXPECT_FALSE(chartItem->isChecked());
+    EXPECT_TRUE(program->frmF052->isVisible());
+
+    // Today's candle: the last one follows the stock's snapshot.
+    clickRow(3);
+    QTest::keyClick(w.SGStock, Qt::Key_F5);
+    QTest::keyClick(w.SGStock, Qt::Key_F5);
+    ASSERT_EQ(kline.ChartCode, "600489");
+    ASSERT_TRUE(pumpUntil([&] { return kline.hasLive(); }, 5000));
+    EXPECT_EQ(kline.count(), 99) << "the server's day file holds today already: its record is replaced";
+    EXPECT_EQ(numbers::formatFixed(kline.recordAt(kline.VisibleCount() - 1 + kline.RightOffset)->Close, 2), quote().cell(4, 3));
+
+    // A pick in the wizard turns the K-line chart to the picked stock.
+    QTest::keyClick(w.SGStock, Qt::Key_0);
+    TfrmMagicStock& wizard = *program->frmMagicStock;
+    ASSERT_TRUE(wizard.isVisible());
+    QTest::keyClicks(wizard.edt_CN, QStringLiteral("00630"));  // after the "0" that opened it
+    QTest::keyClick(wizard.edt_CN, Qt::Key_Return);
+    EXPECT_EQ(kline.ChartCode, "000630");
+    EXPECT_FALSE(w.minuteChartShown());
+
+    chartItem->trigger();
+    EXPECT_TRUE(w.minuteChartShown()) << "and back";
+    EXPECT_TRUE(chartItem->isChecked());
 }
 
 TEST_F(MainWindowFixture, TheReplayFillsItsTableWhileThePollingWaits) {

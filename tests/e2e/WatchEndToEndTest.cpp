@@ -6,7 +6,10 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+
+#include <fstream>
 
 #include "../support/BlackHole.h"
 #include "../support/ReferenceFlow.h"
@@ -208,8 +211,12 @@ TEST(WatchCommand, ATimeOutPrintsTheMessageAndFails) {
 }
 
 TEST_F(WatchEndToEnd, ChartsAreDrawnFromTheCommandLine) {
+    // As under cron or ssh: no runtime folder; errors stay one line.
     const auto cli = [&](const QStringList& args) {
         QProcess p;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        p.setProcessEnvironment(environment);
         p.start(QStringLiteral(TIKVANE_CLI_PATH), args);
         EXPECT_TRUE(p.waitForFinished(60000));
         return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
@@ -234,13 +241,39 @@ TEST_F(WatchEndToEnd, ChartsAreDrawnFromTheCommandLine) {
     EXPECT_EQ(QImage(minute).size(), QSize(800, 400));
     const auto missing = cli({QStringLiteral("chart"), QStringLiteral("kline"), QStringLiteral("600030"),
                               QStringLiteral("--folder"), dir});
-    EXPECT_EQ(missing.first, 1);
-    EXPECT_TRUE(missing.second.contains(QStringLiteral("no day file"))) << missing.second.toStdString();
-    const auto unknown = cli({QStringLiteral("chart"), QStringLiteral("minute"), QStringLiteral("123456"),
-                              QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), port,
-                              QStringLiteral("--folder"), dir});
-    EXPECT_EQ(unknown.first, 1);
-    EXPECT_TRUE(unknown.second.contains(QStringLiteral("no minute lines for 123456")));
+    const auto oneLine = [](const std::pair<int, QString>& r, const char* says) {
+        EXPECT_EQ(r.first, 1) << says;
+        EXPECT_EQ(r.second.count(QLatin1Char('\n')), 1) << r.second.toStdString();
+        EXPECT_TRUE(r.second.contains(QString::fromUtf8(says))) << r.second.toStdString();
+    };
+    oneLine(missing, "no day file");
+    oneLine(cli({QStringLiteral("chart"), QStringLiteral("minute"), QStringLiteral("123456"), QStringLiteral("--host"),
+                 QStringLiteral("127.0.0.1"), QStringLiteral("--port"), port, QStringLiteral("--folder"), dir}),
+            "no minute lines for 123456");
+    // An empty day file is an error; one cut inside a record is drawn from its whole days.
+    const std::filesystem::path data = folder.path().toStdString() + "/data";
+    { std::ofstream(data / "600111.dat", std::ios::binary); }
+    oneLine(cli({QStringLiteral("chart"), QStringLiteral("kline"), QStringLiteral("600111"), QStringLiteral("--folder"), dir}),
+            "600111.dat holds no whole day");
+    std::filesystem::copy_file(data / "600489.dat", data / "600030.dat");
+    std::filesystem::resize_file(data / "600030.dat", std::filesystem::file_size(data / "600489.dat") - 10);
+    const auto cut = cli({QStringLiteral("chart"), QStringLiteral("kline"), QStringLiteral("600030"),
+                          QStringLiteral("--folder"), dir, QStringLiteral("--out"), kline});
+    EXPECT_EQ(cut.first, 0);
+    EXPECT_EQ(cut.second, QString::fromStdString("tikvane-cli: " + (data / "600030.dat").string() +
+                                                 " is cut inside a record: its last 42 bytes are left out\n"));
+    // A wrong size names the range; an index's minute lines give the index chart.
+    const auto narrow = cli({QStringLiteral("chart"), QStringLiteral("kline"), QStringLiteral("600489"),
+                             QStringLiteral("--width"), QStringLiteral("0")});
+    EXPECT_EQ(narrow.first, 2);
+    EXPECT_TRUE(narrow.second.startsWith(QStringLiteral("tikvane-cli: --width 0: a whole number from 100 to 10000")))
+        << narrow.second.toStdString();
+    const auto index = cli({QStringLiteral("chart"), QStringLiteral("minute"), QStringLiteral("999999"),
+                            QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), port,
+                            QStringLiteral("--folder"), dir, QStringLiteral("--out"), minute});
+    EXPECT_EQ(index.first, 0) << index.second.toStdString();
+    EXPECT_EQ(index.second, QString());
+    EXPECT_EQ(QImage(minute).size(), QSize(800, 400));
 }
 
 // The server goes away mid-watch and comes back on its port a few seconds later: the watch

@@ -76,6 +76,49 @@ TEST(KLinePainting, CandlesUpAreHollowRedAndDownAreFilledAqua) {
     }
 }
 
+// Two files alike in their last 19 days but far apart before them: the 60-day average
+// runs far below the price pane, and its pane keeps it. The volume pane and the header
+// come out the same, pixel for pixel; a cursor puts its close on the scale column.
+TEST(KLinePainting, EachPaneKeepsItsLinesAndTheCursorsPriceShowsOnTheScale) {
+    QTemporaryDir folder;
+    const auto write = [&](const char* name, float before) {
+        const std::string file = folder.path().toStdString() + "/" + name;
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < 200; ++i) {
+            DayRecord r{};
+            r.Date = 46000 + i;
+            r.Close = i < 181 ? before : 10.0f + 0.1f * static_cast<float>(i % 3);
+            r.Open = r.Close;
+            r.High = r.Close + 0.2f;
+            r.Low = r.Close - 0.2f;
+            r.Volume = 1000.0f + static_cast<float>(i % 7) * 100;
+            out.write(reinterpret_cast<const char*>(&r), sizeof r);
+        }
+        return file;
+    };
+    const QSize size(800, 600);
+    const KLineLayout layout = LayOutKLineChart(size.width(), size.height());
+    ChartSettings settings;
+    settings.HighLowLabels = false;
+    const auto draw = [&](const std::string& file, bool cursor) {
+        KLineChartModel chart;
+        chart.header = "中金黄金[600489]";
+        chart.setPaneWidth(layout.columns[0]);
+        chart.OpenFile(file);
+        chart.SetBarWidth(40);
+        return paint(size, [&](Canvas& c) { PaintKLineChart(c, size, chart, settings, cursor); });
+    };
+    const QImage level = draw(write("level.dat", 10), false), low = draw(write("low.dat", 1), false);
+    EXPECT_NE(level.copy(layout.cell(0, 1)), low.copy(layout.cell(0, 1))) << "the averages differ in the price pane";
+    EXPECT_EQ(level.copy(layout.cell(0, 2)), low.copy(layout.cell(0, 2))) << "but not below it";
+    EXPECT_EQ(level.copy(layout.cell(0, 0)), low.copy(layout.cell(0, 0))) << "nor in the header";
+
+    const QColor navy(0, 0, 128);
+    const QImage crossed = draw(write("level.dat", 10), true);
+    EXPECT_EQ(countColor(level, layout.cell(1, 1), navy), 0);
+    EXPECT_GT(countColor(crossed, layout.cell(1, 1), navy), 100) << "the close's label on the scale column";
+}
+
 TEST(MinutePainting, ThePriceLineIsWhiteAtEachMinutesColumnAndRow) {
     MinuteSeries s;
     s.prevClose = 10;
@@ -102,6 +145,27 @@ TEST(MinutePainting, ThePriceLineIsWhiteAtEachMinutesColumnAndRow) {
     EXPECT_NE(image.pixelColor(x + 1, volumes.bottom() - 1), QColor(192, 192, 0));
 }
 
+// The lines end at the last minute the store holds (the day so far), not at 15:00.
+TEST(MinutePainting, TheLinesEndAtTheLastStoredMinute) {
+    MinuteSeries s;
+    s.prevClose = 10;
+    for (int i = 0; i < 100; ++i) {
+        s.prices.push_back(10.0f + 0.01f * static_cast<float>(i % 10));
+        s.volumes.push_back(100);
+    }
+    s.priceHigh = 10.09f;
+    s.priceLow = 10;
+    s.volumeHigh = s.volumeLow = 100;
+    const QImage image = paint({800, 400}, [&](Canvas& c) { PaintMinuteChart(c, {800, 400}, s, "中金黄金"); });
+    const MinuteChartLayout l = LayOutMinuteChart(800, 400);
+    const int end = l.pricePane.left() + MinuteX(99, l.grid.width()) + 2;
+    const QRect before(l.pricePane.left() + 1, l.pricePane.top() + 2, end - l.pricePane.left() - 1, l.pricePane.height() - 4);
+    const QRect after(end + 1, l.pricePane.top() + 2, l.pricePane.right() - end - 1, l.pricePane.height() - 4);
+    EXPECT_GT(countColor(image, before, kWhite), 100);
+    EXPECT_EQ(countColor(image, after, kWhite), 0) << "nothing drawn after minute 99";
+    EXPECT_EQ(countColor(image, after, QColor(255, 255, 0)), 0) << "nor of the average";
+}
+
 TEST(MinutePainting, WithoutAPreviousCloseThePanesStayEmpty) {
     MinuteSeries s;
     s.prevClose = 0;
@@ -124,6 +188,18 @@ TEST(StockDrawPainting, SplitNumbersDropThePoint) {
     });
     EXPECT_NE(split, plain);
     EXPECT_LT(inkBounds(split, split.rect(), kBlack).width(), inkBounds(plain, plain.rect(), kBlack).width() + 6);
+    // The fraction's underline, below its raised box, shows: a white run under both digits.
+    const auto longestRun = [](const QImage& image, const QColor& color) {
+        int longest = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0, run = 0; x < image.width(); ++x) {
+                run = image.pixelColor(x, y) == color ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        return longest;
+    };
+    EXPECT_GE(longestRun(split, kWhite), 16);
+    EXPECT_LT(longestRun(plain, kWhite), 12) << "no digit alone makes such a run";
     // Exclusive-or twice gives the picture back.
     QImage image = filledImage(60, 20, QColor(10, 200, 30));
     const QImage before = image;

@@ -134,7 +134,7 @@ TEST(TdxsimClient, DecodesADayThatAgreesWithTheGroundTruth) {
     EXPECT_EQ(+snapshot.InnerVolume, volumeOf(1));
     EXPECT_FLOAT_EQ(snapshot.Price, static_cast<float>(truth.back().price / 1000.0));
 
-    ASSERT_EQ(minutes.size(), 240u);
+    ASSERT_EQ(minutes.size(), 211u) << "the minutes begun by 14:30";
     EXPECT_EQ(std::accumulate(minutes.begin(), minutes.end(), std::int64_t{0},
                               [](std::int64_t v, const TTDX_MIN& m) { return v + m.Volume; }),
               snapshot.Volume);

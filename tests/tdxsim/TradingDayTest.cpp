@@ -250,12 +250,14 @@ TEST(Replies, SnapshotsAgreeWithTheTrades) {
     EXPECT_EQ(client.snapshot(many, second).size(), Responder::kMaxSnapshots);
 }
 
-TEST(Replies, MinuteLinesHoldTheWholeDayAndRepeatTheLastPrice) {
+// The minute lines reach to the minute the clock is in: at 09:59:59 the first 30, nothing
+// before the opening call, all 240 after the close.
+TEST(Replies, MinuteLinesHoldTheMinutesBegunSoFar) {
     ClientDecoder client;
     const int second = at(10, 0) - 1;
     for (const Security* s : {&security(0, "002155"), &security(0, "159902"), &security(0, "399001")}) {
         const auto& mins = client.minuteLines(*s, second);
-        ASSERT_EQ(mins.size(), 240u) << s->code;
+        ASSERT_EQ(mins.size(), 30u) << s->code;
         const TapeState st = market().stateAt(*s, second);
         const bool index = s->kind == SecurityKind::Index;
         std::int64_t volume = 0;
@@ -266,11 +268,13 @@ TEST(Replies, MinuteLinesHoldTheWholeDayAndRepeatTheLastPrice) {
             EXPECT_EQ(volume, st.volume) << s->code;
             EXPECT_NEAR(mins[29].AvgPrice, st.amount / st.volume / 100.0, 0.0002) << s->code;
         }
-        for (std::size_t i = 30; i < mins.size(); ++i) {
-            ASSERT_EQ(+mins[i].Volume, 0) << s->code << " minute " << i;
-            ASSERT_FLOAT_EQ(mins[i].Price, static_cast<float>(st.last / 100.0)) << s->code;
-        }
     }
+    const Security& stock = security(0, "002155");
+    const struct {
+        int second;
+        std::size_t minutes;
+    } clock[] = {{at(9, 0), 0}, {at(9, 25), 1}, {at(10, 0), 31}, {at(12, 0), 120}, {at(14, 30), 211}, {at(15, 30), 240}};
+    for (const auto& c : clock) EXPECT_EQ(client.minuteLines(stock, c.second).size(), c.minutes) << c.second;
 }
 
 TEST(Replies, DayLinesCountBackFromToday) {

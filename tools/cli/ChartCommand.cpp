@@ -8,6 +8,7 @@
 
 #include <iostream>
 #include <optional>
+#include <variant>
 
 #include "Canvas.h"
 #include "CliModels.h"
@@ -29,27 +30,32 @@ struct ChartOptions {
     std::optional<int> offset;  // the view's own when not given
 };
 
-std::optional<ChartOptions> parseOptions(const std::vector<std::string>& args) {
-    if (args.size() < 2 || (args[0] != "kline" && args[0] != "minute")) return std::nullopt;
+// The options, or what is wrong with them (empty when only the usage explains it).
+std::variant<ChartOptions, std::string> parseOptions(const std::vector<std::string>& args) {
+    if (args.size() < 2 || (args[0] != "kline" && args[0] != "minute")) return std::string();
     ChartOptions o;
     o.kind = args[0];
     o.code = args[1];
     for (std::size_t i = 2; i < args.size(); ++i) {
-        if (i + 1 >= args.size()) return std::nullopt;
+        if (i + 1 >= args.size()) return args[i] + " needs a value";
         const std::string& a = args[i];
         const std::string& v = args[++i];
         const std::optional<int> n = numbers::parseInt(v);
+        const auto within = [&](int low, int high) { return n && *n >= low && *n <= high; };
+        const auto outside = [&](int low, int high) {
+            return a + " " + v + ": a whole number from " + std::to_string(low) + " to " + std::to_string(high) + " is wanted";
+        };
         if (a == "--host") o.host = v;
         else if (a == "--folder") o.folder = v;
         else if (a == "--out") o.out = v;
-        else if (a == "--port" && n && *n > 0 && *n < 65536) o.port = *n;
-        else if (a == "--width" && n && *n >= 100 && *n <= 10000) o.width = *n;
-        else if (a == "--height" && n && *n >= 100 && *n <= 10000) o.height = *n;
-        else if (a == "--bar-width" && n) o.barWidth = *n;
-        else if (a == "--offset" && n) o.offset = *n;
-        else return std::nullopt;
+        else if (a == "--port") { if (!within(1, 65535)) return outside(1, 65535); o.port = *n; }
+        else if (a == "--width") { if (!within(100, 10000)) return outside(100, 10000); o.width = *n; }
+        else if (a == "--height") { if (!within(100, 10000)) return outside(100, 10000); o.height = *n; }
+        else if (a == "--bar-width") { if (!n) return a + " " + v + ": a whole number is wanted"; o.barWidth = *n; }
+        else if (a == "--offset") { if (!n) return a + " " + v + ": a whole number is wanted"; o.offset = *n; }
+        else return "unknown option " + a;
     }
-    if (o.kind == "minute" && o.host.empty()) return std::nullopt;
+    if (o.kind == "minute" && o.host.empty()) return std::string("chart minute needs --host");
     if (o.out.empty()) o.out = o.code + "-" + o.kind + ".png";
     return o;
 }
@@ -79,10 +85,19 @@ std::string nameOf(const TfrmStockModel& directory, const std::string& code) {
                : std::string();
 }
 
+// The first stock of the directory whose code begins so (a market's stand-in).
+std::string firstStockOf(const TfrmStockModel& directory, char first) {
+    for (int row = 0; row < directory.SGStock.rowCount(); ++row)
+        if (HasDayLines(directory.SGStock, row) && directory.SGStock.cell(0, row).starts_with(first))
+            return std::string(numbers::trim(directory.SGStock.cell(0, row)));
+    return {};
+}
+
 int klineChart(const ChartOptions& o, const std::filesystem::path& folder) {
     const std::filesystem::path file = folder / "data" / (o.code + ".dat");
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return fail("no day file " + file.string());
+    const std::uintmax_t bytes = std::filesystem::file_size(file, ec);
     const QSize size(o.width.value_or(800), o.height.value_or(600));
     CliModels models(folder);
     KLineChartModel chart;
@@ -90,6 +105,10 @@ int klineChart(const ChartOptions& o, const std::filesystem::path& folder) {
     chart.ChartName = nameOf(models.directory, o.code);
     chart.setPaneWidth(LayOutKLineChart(size.width(), size.height()).columns[0]);
     chart.OpenFile(file.string());
+    if (chart.count() == 0) return fail(file.string() + " holds no whole day");
+    if (!ec && bytes % sizeof(DayRecord) != 0)
+        std::cerr << "tikvane-cli: " << file.string() << " is cut inside a record: its last " << bytes % sizeof(DayRecord)
+                  << " bytes are left out\n";
     if (chart.skippedRecords > 0)
         std::cerr << "tikvane-cli: " << file.string() << ": " << chart.skippedRecords
                   << " records with impossible dates, prices or volumes were skipped\n";
@@ -114,32 +133,45 @@ int minuteChart(const ChartOptions& o, const std::filesystem::path& folder) {
     model.LoginFlag = true;
     if (!LoginStep03(model, session.client())) return fail(model.start.failure);
     // The stock takes the first row and becomes the current one, as a pick in the wizard
-    // does; the polling loop then asks for its snapshot and its minute lines.
+    // does; the polling loop then asks for its snapshot and its minute lines. An index's
+    // minute lines go to the index chart, and are drawn as that; they are asked for here,
+    // beside a stock of the index's market in the row (whose price the chart waits for).
+    const bool index = IsMinuteIndexCode(o.code);
+    const bool shanghai = o.code[0] == '9' || o.code[0] == '0';
+    const std::string stock = index ? firstStockOf(models.directory, shanghai ? '6' : '0') : o.code;
     TextGrid& grid = model.quote.SGStock;
     for (int c = 1; c < grid.columnCount(); ++c) grid.setCell(c, kQuoteFirstDataRow, "");
-    grid.setCell(1, kQuoteFirstDataRow, o.code);
-    grid.setCell(2, kQuoteFirstDataRow, nameOf(models.directory, o.code));
+    grid.setCell(1, kQuoteFirstDataRow, stock);
+    grid.setCell(2, kQuoteFirstDataRow, nameOf(models.directory, stock));
     CopyDirectoryColumns(models.directory.SGStock, models.directory.index, grid, kQuoteFirstDataRow);
     model.SGStockSelectCell(1, kQuoteFirstDataRow);
     model.TickRefreshCounter = 0;  // no ticks needed
     QElapsedTimer waited;
     waited.start();
-    while (session.minuteCharts.stock.version == 0 && waited.elapsed() < 10000) WaitProcessingMessages(20);
+    MinuteSeries& series = index ? session.minuteCharts.index : session.minuteCharts.stock;
+    for (int ask = 0; series.version == 0 && waited.elapsed() < 10000; ++ask) {
+        if (index && ask % 50 == 0) session.client().Request_MINS(o.code + (shanghai ? "SH" : "SZ"), shanghai, 0);
+        WaitProcessingMessages(20);
+    }
     session.stop();
-    MinuteSeries& stock = session.minuteCharts.stock;
-    if (stock.version == 0) return fail("no minute lines for " + o.code);
-    if (const int status = save(o, size, [&](Canvas& c) { PaintMinuteChart(c, size, stock, session.minuteCharts.labName); }))
+    if (series.version == 0) return fail("no minute lines for " + o.code + " from " + o.host + ":" + std::to_string(o.port));
+    const std::string name = index ? nameOf(models.directory, o.code) : session.minuteCharts.labName;
+    if (const int status = save(o, size, [&](Canvas& c) {
+            if (index) PaintIndexChart(c, size, series);
+            else PaintMinuteChart(c, size, series, name);
+        }))
         return status;
-    std::cout << o.code << "  " << session.minuteCharts.labName << "  " << stock.prices.size() << " minutes, close "
-              << numbers::formatFixed(stock.prevClose, 2) << "  -> " << o.out << '\n';
+    std::cout << o.code << "  " << name << "  " << series.prices.size() << " minutes, close "
+              << numbers::formatFixed(series.prevClose, 2) << "  -> " << o.out << '\n';
     return 0;
 }
 
 }  // namespace
 
 int runChartCommand(int argc, char** argv, const std::vector<std::string>& args) {
-    const std::optional<ChartOptions> options = parseOptions(args);
-    if (!options) {
+    const std::variant<ChartOptions, std::string> parsed = parseOptions(args);
+    if (const std::string* wrong = std::get_if<std::string>(&parsed)) {
+        if (!wrong->empty()) std::cerr << "tikvane-cli: " << *wrong << '\n';
         std::cerr << "usage: tikvane-cli chart kline CODE [--folder DIR] [--width W] [--height H] [--bar-width N] "
                      "[--offset N] [--out FILE.png]\n"
                      "       tikvane-cli chart minute CODE --host H [--port P] [--folder DIR] [--width W] [--height H] "
@@ -149,6 +181,7 @@ int runChartCommand(int argc, char** argv, const std::vector<std::string>& args)
     // Painting needs fonts, not a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const std::filesystem::path folder = FolderOrProgramFolder(options->folder);
-    return options->kind == "kline" ? klineChart(*options, folder) : minuteChart(*options, folder);
+    const ChartOptions& options = std::get<ChartOptions>(parsed);
+    const std::filesystem::path folder = FolderOrProgramFolder(options.folder);
+    return options.kind == "kline" ? klineChart(options, folder) : minuteChart(options, folder);
 }

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tikvane-cli: the program's core without windows, for scripts and terminals.
+#include <QString>
+#include <QtGlobal>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,7 +16,21 @@
 #include "UpdateCommand.h"
 #include "WatchCommand.h"
 
+namespace {
+
+// Qt's remarks about the session it runs in (no XDG_RUNTIME_DIR under cron or ssh, no
+// display) are no part of a command's output, whose errors are one line each.
+void quietQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const bool environment = message.startsWith(QLatin1String("QStandardPaths:")) ||
+                             QLatin1String(context.category ? context.category : "").startsWith(QLatin1String("qt.qpa"));
+    if (type < QtCriticalMsg && environment) return;
+    std::cerr << qFormatLogMessage(type, context, message).toStdString() << '\n';
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    qInstallMessageHandler(quietQtMessages);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "table") return runTableCommand({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "watch") return runWatchCommand(argc, argv, {args.begin() + 1, args.end()});

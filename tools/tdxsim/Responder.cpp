@@ -185,11 +185,14 @@ Bytes Responder::snapshots(std::span<const std::uint8_t> body, int second) const
 Bytes Responder::minutes(const Security& s, int second) const {
     const auto bars = m_market.minutesAt(s, second);
     const bool index = s.kind == SecurityKind::Index;
+    // The minutes the clock has begun, as a real server answers during the day: none
+    // before the opening call, the first one from it on, all 240 after the close.
+    const std::size_t started = second < session::kAuction ? 0 : static_cast<std::size_t>(session::minuteOf(second)) + 1;
     Bytes body;
-    putU16(body, bars.size());
+    putU16(body, started);
     putU16(body, 0);
     std::int64_t price = 0, average = 0;
-    for (std::size_t i = 0; i < bars.size(); ++i) {
+    for (std::size_t i = 0; i < started; ++i) {
         const std::int64_t p = wireUnits(s, bars[i].price);
         // The average goes in hundredths of the price unit, counted from the first price.
         const auto a = static_cast<std::int64_t>(wireUnits(s, 1) * bars[i].averagePrice * 100.0 + 0.5);

@@ -100,10 +100,21 @@ void Canvas::textOut(int x, int y, std::string_view utf8) {
     m_painter.drawText(QPoint(x, y + QFontMetrics(m_font, m_painter.device()).ascent()), fromUtf8(utf8));
 }
 
-void Canvas::textRect(const QRect& rect, std::string_view utf8, HAlign h, VAlign v) {
+void Canvas::textRect(const QRect& rect, std::string_view utf8, HAlign h, VAlign v, bool clip) {
     m_painter.setFont(m_font);
     m_painter.setPen(m_fontColor);
-    m_painter.drawText(rect, toQtAlignment(h, v) | Qt::TextSingleLine, fromUtf8(utf8));
+    m_painter.drawText(rect, toQtAlignment(h, v) | Qt::TextSingleLine | (clip ? 0 : Qt::TextDontClip), fromUtf8(utf8));
+}
+
+void Canvas::pushClip(const QRect& rect) {
+    m_clips.push_back(m_clips.empty() ? rect : m_clips.back().intersected(rect));
+    m_painter.setClipRect(m_clips.back());
+}
+
+void Canvas::popClip() {
+    if (!m_clips.empty()) m_clips.pop_back();
+    if (m_clips.empty()) m_painter.setClipping(false);
+    else m_painter.setClipRect(m_clips.back());
 }
 
 int Canvas::textWidth(std::string_view utf8) const {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "ViewItems.h"
 
@@ -69,10 +70,16 @@ public:
 
     // The text's top left corner at (x, y).
     void textOut(int x, int y, std::string_view utf8);
-    // One line inside rect, clipped to it.
-    void textRect(const QRect& rect, std::string_view utf8, HAlign h, VAlign v);
+    // One line inside rect, clipped to it (or, without `clip`, free to reach past it, as an
+    // underline below a raised box does).
+    void textRect(const QRect& rect, std::string_view utf8, HAlign h, VAlign v, bool clip = true);
     int textWidth(std::string_view utf8) const;
     int textHeight() const;
+
+    // Everything drawn from now on stays inside rect (and inside the clip before it), until
+    // the matching popClip.
+    void pushClip(const QRect& rect);
+    void popClip();
 
     // A dotted outline that a second call removes again.
     void focusRect(const QRect& rect);
@@ -82,6 +89,7 @@ public:
 
 private:
     QPainter& m_painter;
+    std::vector<QRect> m_clips;
     QPen m_pen;
     PenMode m_penMode = PenMode::Copy;
     QColor m_brush = Qt::white;
