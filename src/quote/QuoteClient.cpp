@@ -2,7 +2,6 @@
 #include "QuoteClient.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "MessageBox.h"
@@ -105,7 +104,6 @@ void TTDXManager::receiveLoop(std::shared_ptr<TcpClient::Connection> connection,
             if (IdTCPClient.connection() == connection) HandleInput(header, data.data(), length);
         });
         if (!handed) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     connection->shut();
     m_handover.post([this, connection] { connectionLost(connection); });
