@@ -6,17 +6,18 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-
 #include "DayDownloadModel.h"
 #include "DayFile.h"
 #include "FileIo.h"
 #include "LoopbackMarket.h"
 #include "QuoteClient.h"
+#include "RealTimeSession.h"
+#include "StartModel.h"
 
 namespace {
 
 // Requests go out as soon as each reply is in, not on the window's 100 ms beat, which
-// alone would hold a download to ten files a second.
+// alone would hold a download to ten files a second; over state.range(0) connections.
 void BM_DayFilesOverLoopback(benchmark::State& state) {
     LoopbackMarket loopback;
     if (!loopback.ok) {
@@ -26,29 +27,34 @@ void BM_DayFilesOverLoopback(benchmark::State& state) {
     MainModel& model = loopback.model;
     TfrmStockModel& directory = loopback.directory;
     const std::filesystem::path& root = loopback.root;
-    TTDXManager client;
+    RealTimeSession session(model);  // its timers send the main connection's requests
+    session.setRequestInterval(0);
+    TTDXManager& client = session.client();
     client.Port = loopback.server.port();
-    int answered = 0;
-    client.OnAfterReadData = [&](int) { ++answered; };
+    session.start();
     TfrmDataDLModel download(root, directory.SGStock, directory.index, model.DayDownloadRunning);
+    download.Connections = static_cast<int>(state.range(0));
+    download.RequestInterval = 0;
     client.OnDecodePacket_DAYS = [&](TCallBackStockInfo& info, std::span<const TTDX_DAYInfo> days, int, int) {
         download.TDXDecodePacket_DAYS(info, days);
     };
-    if (!client.Connect()) state.SkipWithError("connect failed");
+    model.DayReplyHandled = [&](const TTDX_MSG& request, bool whole) { download.ReplyHandled(request, whole); };
+    if (!LoginStep03(model, client)) state.SkipWithError("login failed");
+    model.LoginFlag = false;  // no polling
     std::int64_t files = 0;
     for (auto _ : state) {
-        const int target = answered + download.btnDownLDClick(client);
-        while (answered < target && client.Connected()) {
-            if (!client.Busy()) client.Run();
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
+        download.btnDownLDClick(client);
+        while (!download.finished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (download.failed()) state.SkipWithError("connections lost");
         files += download.ReplyCounter;
+        download.FormClose(client);
     }
+    session.stop();
     client.Disconnect();
     state.SetItemsProcessed(files);
     state.SetLabel("day files");
 }
-BENCHMARK(BM_DayFilesOverLoopback)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_DayFilesOverLoopback)->ArgName("connections")->Arg(1)->Arg(4)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 void BM_DataFileOpenAndColumns(benchmark::State& state) {
     QTemporaryDir folder;

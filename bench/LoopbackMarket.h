@@ -22,12 +22,13 @@ inline QCoreApplication& BenchApplication() {
     return app;
 }
 
-// tdxsim's sample market after the close, served in-process on a free loopback port, its
-// sample files in a temporary folder and its directory loaded into a main model. The
-// server stops when this goes; clients declared after it are gone by then.
+// tdxsim's sample market after the close, served in-process on a free loopback port (with
+// the faults given, such as a latency per request), its sample files in a temporary folder
+// and its directory loaded into a main model. The server stops when this goes; clients
+// declared after it are gone by then.
 class LoopbackMarket {
 public:
-    LoopbackMarket() {
+    explicit LoopbackMarket(FaultModes faults = {}) : server(responder, SimClock::at(Responder::kAfterClose), faults) {
         BenchApplication();
         ok = server.listen("127.0.0.1", 0).isOk() && WriteSampleData(market, root).isOk();
         if (!ok) return;
@@ -44,7 +45,7 @@ public:
     const std::filesystem::path root = folder.path().toStdString();
     const SyntheticMarket market{1, 20261211};
     const Responder responder{market};
-    Server server{responder, SimClock::at(Responder::kAfterClose), FaultModes{}};
+    Server server;
     MainModel model;
     TfrmStockModel directory{root};
     bool ok = false;

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reply decoding of the two busiest replies, and requests answered over loopback.
+// Reply decoding of the two busiest replies, and requests answered over loopback (with the
+// client's own time per request).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+
+#include <time.h>
+
+#include <algorithm>
 
 #include "../tests/support/ReplyFrames.h"
 #include "../tests/support/ScriptedServer.h"
@@ -10,6 +15,13 @@
 #include "QuoteProtocol.h"
 
 namespace {
+
+// CPU time of the calling thread.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 Bytes snapshotEntry(unsigned i) {
     const std::string code = std::to_string(600000 + i);
@@ -76,6 +88,7 @@ void BM_RequestsOverLoopback(benchmark::State& state) {
     int answered = 0;
     client.OnAfterReadData = [&](int) { ++answered; };
     if (!client.Connect()) state.SkipWithError("connect failed");
+    const double cpuFrom = threadSeconds();
     for (auto _ : state) {
         const int target = answered + 1;
         client.Request_DEALS("000001", 0, 0, 2000);
@@ -83,6 +96,9 @@ void BM_RequestsOverLoopback(benchmark::State& state) {
         while (answered < target) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     state.SetItemsProcessed(answered);
+    // The GUI thread's own work per request: queuing, sending, taking the frame over,
+    // decoding an empty reply.
+    state.counters["client_us/request"] = 1e6 * (threadSeconds() - cpuFrom) / std::max(1, answered);
 }
 BENCHMARK(BM_RequestsOverLoopback)->UseRealTime();
 

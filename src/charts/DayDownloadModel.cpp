@@ -11,6 +11,7 @@
 #include "GuiThread.h"
 #include "Numbers.h"
 #include "QuoteClient.h"
+#include "QuotePool.h"
 #include "ScopeExit.h"
 #include "StockDirectory.h"
 #include "TextGrid.h"
@@ -43,28 +44,60 @@ TfrmDataDLModel::TfrmDataDLModel(std::filesystem::path programFolder, const Text
       m_index(codeIndex),
       m_running(dayDownloadRunning) {}
 
-int TfrmDataDLModel::btnDownLDClick(TTDXManager& client) {
-    if (m_queuing) return 0;
-    m_queuing = true;
-    const ScopeExit doneQueuing([this] { m_queuing = false; });
+TfrmDataDLModel::~TfrmDataDLModel() = default;
+
+std::vector<DayRequest> DayDownloadStocks(const TextGrid& directory) {
+    std::vector<DayRequest> stocks;
+    for (int row = 0; row < directory.rowCount(); ++row)
+        if (HasDayLines(directory, row))
+            if (auto request = DayRequestOfCode(numbers::trim(directory.cell(kDirectoryCodeColumn, row))))
+                stocks.push_back(std::move(*request));
+    return stocks;
+}
+
+int TfrmDataDLModel::btnDownLDClick(TTDXManager& client) { return Download(client, DayDownloadStocks(m_directory)); }
+
+int TfrmDataDLModel::Download(TTDXManager& client, const std::vector<DayRequest>& stocks) {
+    if (!btnDownLDEnabled()) return 0;
     m_running = true;
     ReplyCounter = 0;
     DLProgress = 0;
     kept.clear();
-    int queued = 0;
-    for (int row = 0; row < m_directory.rowCount(); ++row) {
-        if (!HasDayLines(m_directory, row)) continue;
-        if (const auto request = DayRequestOfCode(numbers::trim(m_directory.cell(kDirectoryCodeColumn, row)))) {
-            client.Request_DAYS(request->key, request->market, 0, kDaysRequested);
-            ++queued;
-        }
-        if (processMessages) processMessages();
+    m_pool.reset();
+    m_stocks = stocks;
+    m_stockOfKey.clear();
+    std::vector<int> tasks;
+    for (std::size_t k = 0; k < m_stocks.size(); ++k) {
+        m_stockOfKey.emplace(m_stocks[k].key, static_cast<int>(k));
+        tasks.push_back(static_cast<int>(k));
     }
-    return queued;
+    m_pool = std::make_unique<QuotePool>(client, Connections, RequestInterval);
+    QuotePool::Job job;
+    job.command = CMD_DAYS;
+    job.begin = [this](int k, TTDXManager& on) {
+        const DayRequest& stock = m_stocks[static_cast<std::size_t>(k)];
+        on.Request_DAYS(stock.key, stock.market, 0, kDaysRequested);
+    };
+    job.answered = [](int, const TTDX_MSG&, bool, TTDXManager&) { return true; };  // one request a stock
+    job.wire = [this](TTDXManager& extra) {
+        extra.OnDecodePacket_DAYS = [this](TCallBackStockInfo& info, std::span<const TTDX_DAYInfo> days, int, int) {
+            TDXDecodePacket_DAYS(info, days);
+        };
+        extra.onReplyHandled = [this](const TTDX_MSG& request, bool whole) { ReplyHandled(request, whole); };
+    };
+    m_pool->start(std::move(job), tasks);
+    return static_cast<int>(m_stocks.size());
 }
+
+bool TfrmDataDLModel::finished() const { return !m_pool || m_pool->finished(); }
+
+bool TfrmDataDLModel::failed() const { return m_pool && m_pool->failed(); }
+
+int TfrmDataDLModel::stocksLeft() const { return m_pool ? m_pool->tasksLeft() : 0; }
 
 void TfrmDataDLModel::FormClose(TTDXManager& client) {
     m_running = false;
+    if (m_pool) m_pool->stop();
     client.RemoveMsgs(CMD_DAYS);
 }
 
@@ -97,8 +130,10 @@ void TfrmDataDLModel::writeReply(const std::string& code, std::span<const TTDX_D
 }
 
 void TfrmDataDLModel::ReplyHandled(const TTDX_MSG& request, bool whole) {
-    if (request.MsgType != CMD_DAYS || whole) return;
-    report(request.Code.substr(0, 6), {DayFileOutcome::KeptOld, 0, "a damaged reply"});
+    if (request.MsgType != CMD_DAYS) return;
+    if (!whole) report(request.Code.substr(0, 6), {DayFileOutcome::KeptOld, 0, "a damaged reply"});
+    if (const auto stock = m_stockOfKey.find(request.Code); m_pool && stock != m_stockOfKey.end())
+        m_pool->replyHandled(stock->second, request, whole);
 }
 
 void TfrmDataDLModel::report(const std::string& code, const DayFileOutcome& outcome) {

@@ -11,11 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include <map>
+#include <memory>
+
 #include "DayFileWriter.h"
-#include "QuoteProtocol.h"
 #include "QuoteProtocol.h"
 #include "ReplyRecords.h"
 
+class QuotePool;
 class TextGrid;
 class TIntegerHash;
 class TTDXManager;
@@ -24,16 +27,21 @@ class TTDXManager;
 // Shenzhen, 1 Shanghai), chosen by the code's first digit; nothing for other codes.
 struct DayRequest {
     std::string key;
-    std::uint32_t market;
+    std::uint32_t market = 0;
+    bool operator==(const DayRequest&) const = default;
 };
 std::optional<DayRequest> DayRequestOfCode(std::string_view code);
+// The stocks the download asks for: every one of the directory with a band value and float
+// shares whose code has a day-line request, in the directory's order.
+std::vector<DayRequest> DayDownloadStocks(const TextGrid& directory);
 
-// The post-market day-data download ("盘后数据下载") without its widgets. Starting it
-// queues the latest 100 day lines of every stock of the directory that has a band value
-// and float shares; the replies arrive later through TDXDecodePacket_DAYS, which writes
-// each stock's day file and reports it in the log and the progress bar. While the
-// download runs the shared flag (the main window's DayDownloadRunning) keeps the polling
-// loop quiet.
+// The post-market day-data download ("盘后数据下载") without its widgets. Starting it asks
+// for the latest 100 day lines of every stock of the directory that has a band value and
+// float shares, over `Connections` connections (QuotePool); the replies arrive through
+// TDXDecodePacket_DAYS, which writes each stock's day file and reports it in the log and
+// the progress bar, and ReplyHandled, which hands the connection its next stock. While
+// the download runs the shared flag (the main window's DayDownloadRunning) keeps the
+// polling loop quiet.
 class TfrmDataDLModel {
 public:
     static constexpr int kLogLines = 30;
@@ -41,11 +49,18 @@ public:
 
     TfrmDataDLModel(std::filesystem::path programFolder, const TextGrid& directory, const TIntegerHash& codeIndex,
                     bool& dayDownloadRunning);
+    ~TfrmDataDLModel();
+    TfrmDataDLModel(const TfrmDataDLModel&) = delete;
+    TfrmDataDLModel& operator=(const TfrmDataDLModel&) = delete;
 
     std::deque<std::string> memLog;
     int DLProgress = 0;             // 0..100
     std::vector<std::string> memTxt;  // the text lines of the reply being written
     int ReplyCounter = 0;           // replies handled since the last start
+    // The connections of a download (config.ini [Tikvane] Connections) and the beat of the
+    // ones it opens besides the program's own.
+    int Connections = 1;
+    int RequestInterval = 100;
 
     // Lets pending GUI events run (after each queued request and each rendered line).
     std::function<void()> processMessages;
@@ -60,10 +75,16 @@ public:
     void FormClose(TTDXManager& client);
     bool running() const { return m_running; }
 
-    // Queues the requests; returns how many. Refused (0) while a pass is still queuing:
-    // the queuing lets messages run, and a second press must not nest a second pass.
+    // Starts the download of every stock with day lines; returns how many. Refused (0)
+    // while a download runs.
     int btnDownLDClick(TTDXManager& client);
-    bool btnDownLDEnabled() const { return !m_queuing; }
+    // The same for the stocks given.
+    int Download(TTDXManager& client, const std::vector<DayRequest>& stocks);
+    // Every stock answered, or every connection lost (failed, with stocks left).
+    bool finished() const;
+    bool failed() const;
+    int stocksLeft() const;
+    bool btnDownLDEnabled() const { return !m_running || finished(); }
     // Stops the download as FormClose does (the window closes itself).
     void btnCloseClick(TTDXManager& client);
 
@@ -89,11 +110,13 @@ private:
     void writeReply(const std::string& code, std::span<const TTDX_DAYInfo> days);
     void report(const std::string& code, const DayFileOutcome& outcome);
 
+    std::vector<DayRequest> m_stocks;
+    std::map<std::string, int, std::less<>> m_stockOfKey;
+    std::unique_ptr<QuotePool> m_pool;
     std::filesystem::path m_folder;
     const TextGrid& m_directory;
     const TIntegerHash& m_index;
     bool& m_running;
     bool m_writing = false;
-    bool m_queuing = false;
     std::deque<WaitingReply> m_waiting;
 };

@@ -55,6 +55,9 @@ TikvaneProgram::TikvaneProgram(const std::filesystem::path& folder)
     frmDataDL = std::make_unique<TfrmDataDL>(dataDLModel, session.client(), frmMain.get());
     frmMain->showDataDownload = [this] { frmDataDL->exec(); };
     frmAnalyze = std::make_unique<TfrmAnalyze>(analyzeModel, folder, session.client(), frmMain.get());
+    analyzeModel.Connections = dataDLModel.Connections = ReadConnections(folder);
+    analyzeModel.RequestInterval = dataDLModel.RequestInterval = session.requestInterval();
+    model.DayReplyHandled = [this](const TTDX_MSG& request, bool whole) { dataDLModel.ReplyHandled(request, whole); };
     frmMain->showReplay = [this] {
         analyzeModel.btnStartClick();
         frmAnalyze->exec();

@@ -10,6 +10,7 @@
 #include "MainModel.h"
 #include "Numbers.h"
 #include "QuoteClient.h"
+#include "QuotePool.h"
 #include "QuoteTable.h"
 #include "ScopeExit.h"
 #include "StockDirectory.h"
@@ -62,7 +63,6 @@ void ZeroReplayRow(TextGrid& table, int row) {
 TfrmAnalyzeModel::TfrmAnalyzeModel(MainModel& main, const TfrmStockModel& directory)
     : SGStock(kQuoteColumnCount, 2),
       sgAllSave(kQuoteColumnCount, 0),
-      processMessages(&ProcessMessages),
       m_main(main),
       m_directory(directory) {
     SGStock.setFixedColumns(3);
@@ -102,44 +102,77 @@ void TfrmAnalyzeModel::btnStartClick() {
     setColumnWidths(SGStock);
 }
 
-bool TfrmAnalyzeModel::replaying(const TTDXManager& client) const {
+bool TfrmAnalyzeModel::replaying() const {
     if (m_queuing) return true;
-    return m_main.ReplayRouting && RequestsLeft(client) > 0;
+    return m_main.ReplayRouting && m_pool && !m_pool->finished();
 }
 
-int TfrmAnalyzeModel::RequestsLeft(const TTDXManager& client) const {
-    const std::vector<TTDX_MSG> pending = client.PendingMsgs();
-    const auto queued = std::ranges::count_if(pending, [](const TTDX_MSG& m) { return m.MsgType == CMD_DEALS; });
-    return static_cast<int>(queued) + (client.Busy() && client.CurMSG().MsgType == CMD_DEALS ? 1 : 0);
-}
+int TfrmAnalyzeModel::RequestsAnswered() const { return m_pool ? m_pool->answered() : 0; }
+
+int TfrmAnalyzeModel::RequestsKnown() const { return m_pool ? m_pool->known() : 0; }
+
+bool TfrmAnalyzeModel::ConnectionsLost() const { return m_pool && m_pool->failed(); }
 
 void TfrmAnalyzeModel::ReplyHandled(const TTDX_MSG& request, bool whole) {
-    const auto row = static_cast<std::size_t>(m_directory.index.find(numbers::trim(request.Code.substr(0, 6))) + 2);
-    if (row < 2 || row >= m_asked.size()) return;
-    if (whole) {
-        ++m_answered[row];
-    } else {
-        m_damaged[row] = true;
-        ++m_damagedReplies;
-    }
-    if (m_client) UpdateProgress(*m_client);
+    if (request.MsgType != CMD_DEALS || !m_pool) return;
+    const int row = m_directory.index.find(numbers::trim(request.Code.substr(0, 6))) + 2;
+    if (row < 2 || row >= static_cast<int>(m_replayed.size())) return;
+    m_pool->replyHandled(row, request, whole);
+    UpdateProgress();
 }
 
 int TfrmAnalyzeModel::MissingStocks() const {
     int missing = 0;
-    for (std::size_t row = 0; row < m_asked.size(); ++row)
-        if (m_asked[row] > 0 && (m_damaged[row] || m_answered[row] < m_asked[row])) ++missing;
+    for (std::size_t row = 0; row < m_replayed.size(); ++row)
+        if (m_replayed[row] && (m_damaged[row] || !m_booked[row])) ++missing;
     return missing;
 }
 
-void TfrmAnalyzeModel::UpdateProgress(const TTDXManager& client) {
-    if (!m_main.ReplayRouting || RequestsQueued == 0) return;
-    const int answered = std::max(RequestsQueued - RequestsLeft(client), 0);
-    DLProgress = answered * 100 / RequestsQueued;
+void TfrmAnalyzeModel::UpdateProgress() {
+    if (!m_main.ReplayRouting || !m_pool) return;
+    const int known = m_pool->known();
+    DLProgress = known == 0 ? 100 : (m_pool->finished() ? 100 : std::min(99, m_pool->answered() * 100 / known));
+    if (m_pool->failed()) pnlTxt = std::string(kConnectionLost) + ", " + std::to_string(m_pool->tasksLeft()) + "只股票未复盘";
+}
+
+void TfrmAnalyzeModel::begin(int row, TTDXManager& client) {
+    Fetch& fetch = m_fetching[row];
+    client.Request_DEALS(fetch.request.key, fetch.request.market, 0, kWindow);
+    fetch.windows = 1;
+}
+
+bool TfrmAnalyzeModel::answered(int row, const TTDX_MSG& request, bool whole, TTDXManager& client) {
+    const auto it = m_fetching.find(row);
+    if (it == m_fetching.end()) return true;
+    Fetch& fetch = it->second;
+    if (!whole) {
+        // Nothing of the stock is booked: its row stays at zero and the replay is partial.
+        m_damaged[static_cast<std::size_t>(row)] = true;
+        ++m_damagedReplies;
+        m_fetching.erase(it);
+        return true;
+    }
+    // A full window may have older trades before it.
+    if (fetch.lastWindow >= kWindow && fetch.windows < kMostWindows) {
+        fetch.lastWindow = 0;
+        client.Request_DEALS(fetch.request.key, fetch.request.market, request.Start + kWindow, kWindow);
+        ++fetch.windows;
+        return false;
+    }
+    book(row, fetch.trades);
+    m_fetching.erase(it);
+    return true;
+}
+
+void TfrmAnalyzeModel::book(int row, const std::vector<TTDX_DEALInfo>& trades) {
+    if (!trades.empty()) AccumulateTrades(SGStock, row, trades);
+    TradesBooked += static_cast<long long>(trades.size());
+    m_booked[static_cast<std::size_t>(row)] = true;
+    pnlTxt = "已处理完成【" + std::string(numbers::trim(SGStock.cell(1, row))) + "】...";
 }
 
 int TfrmAnalyzeModel::btnDealClick(TTDXManager& client) {
-    if (replaying(client)) return 0;
+    if (replaying()) return 0;
     m_queuing = true;
     const ScopeExit queued([this] { m_queuing = false; });
     btnStartClick();
@@ -156,40 +189,56 @@ int TfrmAnalyzeModel::btnDealClick(TTDXManager& client) {
     }
     DLProgress = 0;
     ReplyCounter = 0;
-    RequestsQueued = 0;
-    m_client = &client;
-    m_asked.assign(static_cast<std::size_t>(SGStock.rowCount()), 0);
-    m_answered.assign(m_asked.size(), 0);
-    m_damaged.assign(m_asked.size(), false);
+    TradesBooked = 0;
+    m_pool.reset();
+    m_fetching.clear();
+    m_replayed.assign(static_cast<std::size_t>(SGStock.rowCount()), false);
+    m_booked.assign(m_replayed.size(), false);
+    m_damaged.assign(m_replayed.size(), false);
     m_damagedReplies = 0;
     m_main.ReplayRouting = true;
     const TextGrid& directory = m_directory.SGStock;
-    int stocks = 0;
+    std::vector<int> rows;
     for (int i = 0; i < directory.rowCount(); ++i) {
         const std::optional<ReplayRequest> request = ReplayRequestOfRow(directory, i);
         if (!request) continue;
-        ZeroReplayRow(SGStock, i + 2);
-        client.Request_DEALS(request->key, request->market, 4000, 6000);
-        client.Request_DEALS(request->key, request->market, 2000, 4000);
-        client.Request_DEALS(request->key, request->market, 0, 2000);
-        RequestsQueued += 3;
-        m_asked[static_cast<std::size_t>(i + 2)] = 3;
-        ++stocks;
-        if (processMessages) processMessages();
+        const int row = i + 2;
+        ZeroReplayRow(SGStock, row);
+        m_replayed[static_cast<std::size_t>(row)] = true;
+        rows.push_back(row);
     }
-    return stocks;
+    m_pool = std::make_unique<QuotePool>(client, Connections, RequestInterval);
+    QuotePool::Job job;
+    job.command = CMD_DEALS;
+    job.begin = [this](int row, TTDXManager& on) {
+        const std::optional<ReplayRequest> request = ReplayRequestOfRow(m_directory.SGStock, row - 2);
+        m_fetching[row] = Fetch{*request, {}, 0, 0};
+        begin(row, on);
+    };
+    job.answered = [this](int row, const TTDX_MSG& request, bool whole, TTDXManager& on) {
+        return answered(row, request, whole, on);
+    };
+    job.restart = [this](int row) { m_fetching.erase(row); };
+    job.wire = [this](TTDXManager& extra) {
+        extra.OnDecodePacket_DEALS = [this](TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data, int, int) {
+            TDXDecodePacket_DEALS(info, data);
+        };
+        extra.onReplyHandled = [this](const TTDX_MSG& request, bool whole) { ReplyHandled(request, whole); };
+    };
+    m_connectionsUsed = m_pool->start(std::move(job), rows);
+    UpdateProgress();
+    return static_cast<int>(rows.size());
 }
 
 void TfrmAnalyzeModel::TDXDecodePacket_DEALS(const TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data) {
     const std::string code(FixedText(info.Code, sizeof info.Code));
     const int directoryRow = m_directory.index.find(numbers::trim(code));
-    const int row = directoryRow + 2;
-    if (directoryRow < 0 || row >= SGStock.rowCount()) return;  // a code the directory does not hold
+    const auto fetch = m_fetching.find(directoryRow + 2);
+    if (directoryRow < 0 || fetch == m_fetching.end()) return;  // no stock of this replay
     ++ReplyCounter;
-    if (m_client) UpdateProgress(*m_client);
-    pnlTxt = "已处理完成【" + code + "】...";
-    if (processMessages) processMessages();
-    AccumulateTrades(SGStock, row, data);
+    // The window goes before the newer ones already in.
+    fetch->second.trades.insert(fetch->second.trades.begin(), data.begin(), data.end());
+    fetch->second.lastWindow = data.size();
 }
 
 std::filesystem::path TfrmAnalyzeModel::compactFile(const std::filesystem::path& folder, const QDate& day) {
@@ -201,7 +250,7 @@ std::filesystem::path TfrmAnalyzeModel::fullFile(const std::filesystem::path& fo
 }
 
 Status TfrmAnalyzeModel::btnSaveClick(const std::filesystem::path& folder, const QDate& today) {
-    if (m_client && replaying(*m_client)) return Status::error(kStillReplaying);
+    if (replaying()) return Status::error(kStillReplaying);
     if (SGStock.rowCount() <= 2) return Status::error(kNothingToSave);
     std::error_code ec;
     std::filesystem::create_directories(folder / "zijin", ec);
@@ -229,7 +278,7 @@ Status TfrmAnalyzeModel::Button1Click(const std::filesystem::path& folder, const
 void TfrmAnalyzeModel::SGStockSelectCell(int column, int) { sortColumn = column; }
 
 bool TfrmAnalyzeModel::SGStockDblClick() {
-    if (DLProgress != 100 || sortColumn == 2 || (m_client && replaying(*m_client))) return false;
+    if (DLProgress != 100 || sortColumn == 2 || replaying()) return false;
     SortTableByColumn(SGStock, sortColumn, sortDescending);
     sortDescending = !sortDescending;
     return true;

@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -14,15 +17,30 @@
 #include "TextGrid.h"
 
 class MainModel;
+class QuotePool;
 class TfrmStockModel;
 class TTDXManager;
 
 // The fund-flow replay ("资金复盘分析") without its window: the replay table in the quote
 // table's layout with a row for every stock of the directory (directory row i in row
-// i + 2), the replay of every eligible stock's day of ticks booked with the main table's
-// booking, the two files saved under today's date in zijin, the reload of a saved day,
-// and the sort. While a replay runs, the main model's flags keep the polling loop quiet
-// and send the tick replies here.
+// i + 2), the replay of every eligible stock's whole day of ticks booked with the main
+// table's booking, the two files saved under today's date in zijin, the reload of a
+// saved day, and the sort. While a replay runs, the main model's flags keep the polling
+// loop quiet and send the tick replies here.
+//
+// A stock's ticks are asked for newest window first (2,000 trades from offset 0), and the
+// next older window only while a window comes back full, so no request asks for trades
+// that do not exist and a busy stock's whole day is booked, not only its last 6,000
+// trades. Its windows are booked together once all are in, oldest trade first. The
+// stocks go out over `Connections` connections (QuotePool); the table is the same
+// whatever their number.
+// Whether the replay asks for a directory row's ticks, and as which key and market.
+struct ReplayRequest {
+    std::string key;
+    std::uint32_t market = 0;
+};
+std::optional<ReplayRequest> ReplayRequestOfRow(const TextGrid& directory, int row);
+
 class TfrmAnalyzeModel {
 public:
     static constexpr const char* kNotFound =
@@ -37,38 +55,51 @@ public:
 
     TextGrid SGStock;    // the replay table
     TextGrid sgAllSave;  // the compact table saved beside it
-    int DLProgress = 0;  // 0..100: the requests answered, empty replies included
-    std::string pnlTxt;
-    int ReplyCounter = 0;     // the replies booked (empty ones raise no event)
-    int RequestsQueued = 0;   // the tick requests of the replay
-    int sortColumn = 3;
-    bool sortDescending = true;
+    static constexpr const char* kConnectionLost = "连接中断";
+    static constexpr std::uint32_t kWindow = 2000;  // trades a tick reply holds at most
+    static constexpr int kMostWindows = 200;        // 400,000 trades: a server that never ends is cut off
 
-    // Lets pending events run (after each stock's requests and each reply).
-    std::function<void()> processMessages;
+    int DLProgress = 0;  // 0..100: the requests answered of those known, empty replies included
+    std::string pnlTxt;
+    int ReplyCounter = 0;  // the replies with trades (empty ones raise no event)
+    long long TradesBooked = 0;
+    int sortColumn = 3;
+    // The connections of a replay (config.ini [Tikvane] Connections) and the beat of the
+    // ones it opens besides the program's own.
+    int Connections = 1;
+    int RequestInterval = 100;
+    bool sortDescending = true;
 
     void FormCreate();
     // Clears both replay flags.
     void FormClose();
     // Rows and the columns taken from the directory; the accumulating cells stay.
     void btnStartClick();
-    // Prepares, clears the accumulating cells and queues three tick requests for every
-    // stock with a band value, float shares and a Shenzhen or Shanghai code; returns how
-    // many stocks. Refused (0) while a replay is still being queued or answered.
+    // Prepares, clears the accumulating cells and starts the replay of every stock with a
+    // band value, float shares and a Shenzhen or Shanghai code over the client's
+    // connection and Connections - 1 more; returns how many stocks. Refused (0) while a
+    // replay is still being queued or answered.
     int btnDealClick(TTDXManager& client);
-    // Whether a replay is being queued or still has requests to be answered.
-    bool replaying(const TTDXManager& client) const;
-    // The replay's tick requests not yet answered: queued or in flight.
-    int RequestsLeft(const TTDXManager& client) const;
-    // The bar from the requests answered; it reaches 100 only when the last is in.
-    void UpdateProgress(const TTDXManager& client);
+    // Whether a replay is being queued or still has stocks to come.
+    bool replaying() const;
+    // The replay's requests: answered, and known (answered, outstanding and one for each
+    // stock not yet begun; a busy stock's older windows become known as they are asked).
+    int RequestsAnswered() const;
+    int RequestsKnown() const;
+    // The bar from the requests answered; it reaches 100 only when the last stock is in.
+    void UpdateProgress();
     // Every answer to a tick request of the replay, whole or damaged (a damaged one books
-    // nothing).
+    // nothing of its stock).
     void ReplyHandled(const TTDX_MSG& request, bool whole);
-    // The stocks of the last replay that did not get every answer whole: a damaged reply,
-    // or a request never answered (the server gone). A replay with any is partial.
+    // The stocks of the last replay not booked whole: a damaged reply, or never finished
+    // (every connection lost). A replay with any is partial.
     int MissingStocks() const;
     int DamagedReplies() const { return m_damagedReplies; }
+    // Every connection was lost before the replay was done.
+    bool ConnectionsLost() const;
+    // The connections the last replay used, and their pool (none before a replay).
+    int ConnectionsUsed() const { return m_connectionsUsed; }
+    QuotePool* pool() { return m_pool.get(); }
     // Today's compact and full files in folder/zijin, replaced whole. Refused while the
     // replay runs (its rows are still being booked) and for a table without stocks.
     Status btnSaveClick(const std::filesystem::path& folder, const QDate& today);
@@ -87,14 +118,26 @@ public:
     static std::filesystem::path fullFile(const std::filesystem::path& folder, const QDate& day);
 
 private:
+    // A stock whose windows are coming in: newest first, each put before the others.
+    struct Fetch {
+        ReplayRequest request;
+        std::vector<TTDX_DEALInfo> trades;  // oldest first
+        std::size_t lastWindow = 0;         // trades of the window just decoded
+        int windows = 0;
+    };
+    void begin(int row, TTDXManager& client);
+    bool answered(int row, const TTDX_MSG& request, bool whole, TTDXManager& client);
+    void book(int row, const std::vector<TTDX_DEALInfo>& trades);
+
     MainModel& m_main;
     const TfrmStockModel& m_directory;
-    const TTDXManager* m_client = nullptr;  // the replay's, once one was started
+    std::unique_ptr<QuotePool> m_pool;  // the last replay's
     bool m_queuing = false;
-    // Per table row: the requests asked, those answered whole, and whether one was damaged.
-    std::vector<int> m_asked, m_answered;
-    std::vector<bool> m_damaged;
+    // Per table row: replayed, booked whole, damaged; and the stocks being fetched.
+    std::vector<bool> m_replayed, m_booked, m_damaged;
+    std::map<int, Fetch> m_fetching;
     int m_damagedReplies = 0;
+    int m_connectionsUsed = 0;
 };
 
 // A replay table's row for directory row i (table row i + 2): its number, code, name,
@@ -104,9 +147,4 @@ void SetReplayRow(TextGrid& table, const TextGrid& directory, int i);
 // starts in the quote table.
 void ZeroReplayRow(TextGrid& table, int row);
 
-// Whether the replay asks for a directory row's ticks, and as which key and market.
-struct ReplayRequest {
-    std::string key;
-    std::uint32_t market;
-};
-std::optional<ReplayRequest> ReplayRequestOfRow(const TextGrid& directory, int row);
+

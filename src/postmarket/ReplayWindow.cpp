@@ -63,7 +63,7 @@ TfrmAnalyze::TfrmAnalyze(TfrmAnalyzeModel& model, std::filesystem::path programF
     });
     connect(btnSave, &QPushButton::clicked, this, [this] {
         // A partial replay would overwrite a whole one of the day: only when the user says so.
-        if (const int missing = m_model.MissingStocks(); missing > 0 && !m_model.replaying(m_client)) {
+        if (const int missing = m_model.MissingStocks(); missing > 0 && !m_model.replaying()) {
             const std::string question = "复盘不完整: " + std::to_string(missing) +
                                          "只股票的成交数据没有收到或已损坏, 仍要保存吗?";
             if (showMessageBox({"提示信息", question, MessageButtons::OkCancel, MessageIcon::Question}) != MessageAnswer::Ok)
@@ -86,10 +86,10 @@ TfrmAnalyze::TfrmAnalyze(TfrmAnalyzeModel& model, std::filesystem::path programF
 }
 
 void TfrmAnalyze::syncFromModel() {
-    m_model.UpdateProgress(m_client);  // empty replies raise no event; the bar counts them too
+    m_model.UpdateProgress();
     DLProgress->setValue(m_model.DLProgress);
     pnlTxt->setCaption(m_model.pnlTxt);
-    btnDeal->setEnabled(!m_model.replaying(m_client));
+    btnDeal->setEnabled(!m_model.replaying());
     SGStock->refresh();
 }
 

@@ -88,6 +88,12 @@ void RealTimeSession::setRequestInterval(int ms) {
     };
 }
 
+int ReadConnections(const std::filesystem::path& programFolder) {
+    const IniFile ini(programFolder / "config.ini");
+    const std::optional<std::int32_t> n = numbers::parseInt(ini.readString("Tikvane", "Connections", "1"));
+    return n && *n >= 1 ? std::min(*n, kMostConnections) : 1;
+}
+
 int ReadRequestInterval(const std::filesystem::path& programFolder) {
     const IniFile ini(programFolder / "config.ini");
     const std::optional<std::int32_t> ms = numbers::parseInt(

@@ -68,3 +68,8 @@ private:
 // RequestInterval from config.ini in the folder: a whole number of milliseconds, 0 or
 // more; the default (100) when it is missing or no such number.
 int ReadRequestInterval(const std::filesystem::path& programFolder);
+// Connections from config.ini: how many connections the long jobs (replay, day-data
+// download) open to the server, the program's own included; 1 when missing or no whole
+// number, at most kMostConnections.
+constexpr int kMostConnections = 16;
+int ReadConnections(const std::filesystem::path& programFolder);

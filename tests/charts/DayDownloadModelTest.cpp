@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "../support/ScriptedServer.h"
 #include "CodeIndex.h"
 #include "DayDownloadModel.h"
 #include "DayFile.h"
@@ -63,7 +64,7 @@ struct Download : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Download, RequestsTheStocksWithBandValueAndFloatShares) {
+TEST_F(Download, AsksForTheStocksWithBandValueAndFloatShares) {
     setDirectory({{"000001", "5.2", "98000"},
                   {"300750", "4.0", " 1200 "},
                   {"600489", "3.1", "0"},  // no float shares
@@ -73,45 +74,28 @@ TEST_F(Download, RequestsTheStocksWithBandValueAndFloatShares) {
                   {"200012", "2.0", "300"},  // B shares of Shenzhen begin with 2: not requested
                   {"", "2.0", "300"},
                   {"688001", " 1.5", "700"}});
+    EXPECT_EQ(DayDownloadStocks(directory),
+              (std::vector<DayRequest>{{"000001SZ", 0}, {"300750SZ", 0}, {"900901SH", 1}, {"688001SH", 1}}));
+}
+
+// One request in flight a connection; a second press while the download runs is refused,
+// and closing drops the day-line requests not yet sent, and only those.
+TEST_F(Download, ASecondPressWhileRunningIsRefusedAndClosingDropsItsRequests) {
+    setDirectory({{"000001", "5.2", "98000"}, {"600489", "3.1", "5000"}});
+    ScriptedServer server([](ScriptedServer&, const ScriptedServer::Bytes&) {});  // never answers
     TTDXManager client;
-    EXPECT_EQ(model->btnDownLDClick(client), 4);
+    client.Port = server.port();
+    ASSERT_TRUE(client.Connect());
+    EXPECT_EQ(model->btnDownLDClick(client), 2);
     EXPECT_TRUE(running);
-    const std::vector<TTDX_MSG> expected = {{CMD_DAYS, "000001SZ", 0, 0, 100},
-                                            {CMD_DAYS, "300750SZ", 0, 0, 100},
-                                            {CMD_DAYS, "900901SH", 1, 0, 100},
-                                            {CMD_DAYS, "688001SH", 1, 0, 100}};
-    EXPECT_EQ(client.PendingMsgs(), expected);
-
-    // Pressed again: the queue holds each request once and the count starts over.
-    model->TDXDecodePacket_DAYS(stock("000001"), days(3));
-    ASSERT_EQ(model->ReplyCounter, 1);
-    EXPECT_EQ(model->btnDownLDClick(client), 4);
-    EXPECT_EQ(client.PendingMsgs(), expected);
-    EXPECT_EQ(model->ReplyCounter, 0);
-    EXPECT_EQ(model->DLProgress, 0);
-
-    // Closing drops the day-line requests not yet sent, and only those.
+    EXPECT_FALSE(model->finished());
+    EXPECT_EQ(client.PendingMsgs(), (std::vector<TTDX_MSG>{{CMD_DAYS, "000001SZ", 0, 0, 100}}));
+    EXPECT_EQ(model->btnDownLDClick(client), 0);
     client.Request_PKDAT("600489SH");
     model->btnCloseClick(client);
     EXPECT_FALSE(running);
     EXPECT_EQ(client.PendingMsgs(), (std::vector<TTDX_MSG>{{CMD_PKDAT, "600489SH", 0, 0, 0}}));
-}
-
-TEST_F(Download, ASecondPressWhileQueuingIsRefused) {
-    setDirectory({{"000001", "5.2", "98000"}, {"600489", "3.1", "5000"}});
-    TTDXManager client;
-    int nested = -1;
-    bool enabledMeanwhile = true;
-    model->processMessages = [&] {
-        if (nested >= 0) return;
-        enabledMeanwhile = model->btnDownLDEnabled();
-        nested = model->btnDownLDClick(client);  // a held Return key, delivered by the pump
-    };
-    EXPECT_EQ(model->btnDownLDClick(client), 2);
-    EXPECT_EQ(nested, 0);
-    EXPECT_FALSE(enabledMeanwhile);
-    EXPECT_TRUE(model->btnDownLDEnabled());
-    EXPECT_EQ(client.PendingMsgs().size(), 2u);
+    model.reset();
 }
 
 TEST_F(Download, AWriteThatFailsLeavesTheWriterFree) {

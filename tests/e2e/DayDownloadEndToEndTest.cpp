@@ -88,6 +88,7 @@ TEST_F(DayDownload, EveryStockWithDayLinesGetsTdxsimsHistory) {
     client.OnDecodePacket_DAYS = [&](TCallBackStockInfo& info, std::span<const TTDX_DAYInfo> days, int, int) {
         download.TDXDecodePacket_DAYS(info, days);
     };
+    model.DayReplyHandled = [&](const TTDX_MSG& request, bool whole) { download.ReplyHandled(request, whole); };
     const TextGrid& table = directory.SGStock;
     std::set<std::string> expected, skipped;
     std::string lastRequested;
@@ -109,7 +110,7 @@ TEST_F(DayDownload, EveryStockWithDayLinesGetsTdxsimsHistory) {
         for (const TTDX_MSG& m : client.PendingMsgs()) onlyDays = onlyDays && m.MsgType == CMD_DAYS;
     });
     polling.start(20);
-    ASSERT_TRUE(pumpUntil([&] { return !client.Busy() && client.PendingMsgs().empty(); }, 600000));
+    ASSERT_TRUE(pumpUntil([&] { return download.finished(); }, 600000));
     polling.stop();
     EXPECT_TRUE(onlyDays);
 

@@ -295,7 +295,7 @@ TEST_F(MainWindowFixture, TheReplayFillsItsTableWhileThePollingWaits) {
         quote().setCell(4, 2, "0.01");  // a price no snapshot gives
         dialog.btnDeal->click();
         EXPECT_TRUE(program->model.ReplayActive && program->model.ReplayRouting);
-        EXPECT_TRUE(pumpUntil([&] { return !replay.replaying(program->session.client()); }, 120000));
+        EXPECT_TRUE(pumpUntil([&] { return !replay.replaying(); }, 120000));
         pumpUntil([] { return false; }, 300);
         EXPECT_EQ(dialog.DLProgress->value(), 100);
         EXPECT_TRUE(dialog.btnDeal->isEnabled());
@@ -334,7 +334,7 @@ TEST_F(MainWindowFixture, ASortAsSoonAsTheBarShows100KeepsEveryRowItsOwnStock) {
     bool sortedAt100 = false;
     QTimer::singleShot(0, [&] {
         dialog.btnDeal->click();
-        EXPECT_TRUE(pumpUntil([&] { return !replay.replaying(program->session.client()); }, 120000));
+        EXPECT_TRUE(pumpUntil([&] { return !replay.replaying(); }, 120000));
         for (int r = 2; r < replay.SGStock.rowCount(); ++r) {
             TextGrid::Row row = replay.SGStock.row(r);
             row[0].clear();
@@ -345,7 +345,7 @@ TEST_F(MainWindowFixture, ASortAsSoonAsTheBarShows100KeepsEveryRowItsOwnStock) {
         GridView* table = dialog.SGStock;
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->cellRect(5, 2).center());
         QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->cellRect(5, 2).center());
-        sortedAt100 = replay.SGStock.cell(0, 2) == "1" && !replay.replaying(program->session.client());
+        sortedAt100 = replay.SGStock.cell(0, 2) == "1" && !replay.replaying();
         pumpUntil([] { return false; }, 500);  // any reply still to come would land now
         dialog.btnSave->click();
         dialog.reject();

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole market's fund-flow replay through tikvane-cli replay against tdxsim after the
-// close: every eligible stock's flow columns against an independent booking of its
-// latest 6,000 trades (a sample of them, the directory's last stocks among it), the saved
-// full file read back, and a server lost half-way.
+// close: every eligible stock's flow columns against an independent booking of its whole
+// day (a sample of them, the busiest and the directory's last stocks among it), the same
+// table over 1, 4 and 8 connections, the saved full file read back, and a server lost
+// half-way.
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -33,12 +34,28 @@ TEST(ReplayEndToEnd, EveryEligibleStockIsBookedAsItsTradesGiveAndTheSavedFileRea
     ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
     TdxsimProcess server;  // after the close: the whole day
     ASSERT_GT(server.port(), 0);
-    QProcess cli;
-    cli.start(QStringLiteral(TIKVANE_CLI_PATH), replayArgs(server.port(), folder.path()) +
-                                                    QStringList{QStringLiteral("--save"), QStringLiteral("--tsv")});
-    ASSERT_TRUE(cli.waitForFinished(600000));
-    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-    QList<QByteArray> lines = cli.readAllStandardOutput().split('\n');  // not trimmed: rows end in empty cells
+    const auto replay = [&](const char* connections, QStringList more) {
+        QProcess cli;
+        cli.start(QStringLiteral(TIKVANE_CLI_PATH), replayArgs(server.port(), folder.path()) +
+                                                        QStringList{QStringLiteral("--connections"),
+                                                                    QString::fromLatin1(connections), QStringLiteral("--tsv")} +
+                                                        more);
+        EXPECT_TRUE(cli.waitForFinished(600000));
+        const QByteArray said = cli.readAllStandardError();
+        EXPECT_EQ(cli.exitCode(), 0) << said.toStdString();
+        return std::pair{cli.readAllStandardOutput(), said};
+    };
+    const auto [table, said] = replay("1", {QStringLiteral("--save")});
+    // The last line: stocks, requests, trades and seconds.
+    const QList<QByteArray> progress = said.trimmed().split('\n');
+    ASSERT_GE(progress.size(), 2);
+    const QByteArray summary = progress[progress.size() - 2];
+    EXPECT_TRUE(summary.startsWith("replay: ") && summary.contains(" stocks, ") && summary.contains(" requests, ") &&
+                summary.contains(" trades in "))
+        << summary.toStdString();
+    for (const char* connections : {"4", "8"})
+        EXPECT_TRUE(replay(connections, {}).first == table) << "the same table over " << connections << " connections";
+    QList<QByteArray> lines = table.split('\n');  // not trimmed: rows end in empty cells
     if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
 
     const SyntheticMarket market(1, 20261211);
@@ -47,7 +64,7 @@ TEST(ReplayEndToEnd, EveryEligibleStockIsBookedAsItsTradesGiveAndTheSavedFileRea
                               TableReadMode::StopAtBlankRow)
                     .isOk());
     ASSERT_EQ(lines.size(), directory.rowCount() + 1) << "the title row and a row for every stock";
-    int checked = 0, eligible = 0;
+    int checked = 0, eligible = 0, busy = 0;
     for (int i = 0; i < directory.rowCount(); ++i) {
         const QList<QByteArray> cells = lines[i + 1].split('\t');
         ASSERT_EQ(cells.size(), kQuoteColumnCount);
@@ -58,16 +75,16 @@ TEST(ReplayEndToEnd, EveryEligibleStockIsBookedAsItsTradesGiveAndTheSavedFileRea
         }
         ++eligible;
         EXPECT_NE(cells[135].toStdString(), "") << directory.cell(0, i);
-        // Every 40th stock, and the directory's last ones.
-        if (i % 40 != 0 && i < directory.rowCount() - 3) continue;
+        // Every 40th stock, those of more than 6,000 trades, and the directory's last ones.
         const std::string code(directory.cell(0, i));
         SCOPED_TRACE(code);
         const Security* s = market.find(code[0] == '6' ? 1 : 0, code);
         ASSERT_NE(s, nullptr);
         const std::span<const Trade> day = market.tradesUntil(*s, Responder::kAfterClose);
+        if (i % 40 != 0 && i < directory.rowCount() - 3 && day.size() <= 6000) continue;
+        busy += day.size() > 6000;
         ReferenceRow reference(*numbers::parseFloat(cells[15].toStdString()));
-        for (std::size_t t = day.size() - std::min<std::size_t>(6000, day.size()); t < day.size(); ++t)
-            reference.book({day[t].second, day[t].price * 10, day[t].volume, day[t].num, day[t].side});
+        for (const Trade& t : day) reference.book({t.second, t.price * 10, t.volume, t.num, t.side});
         for (int c = 42; c < kQuoteColumnCount; ++c)
             ASSERT_EQ(cells[c].toStdString(), reference.text(c)) << "column " << c;
         for (const int c : {5, 6, 7}) EXPECT_EQ(cells[c].toStdString(), reference.text(c)) << "column " << c;
@@ -75,6 +92,7 @@ TEST(ReplayEndToEnd, EveryEligibleStockIsBookedAsItsTradesGiveAndTheSavedFileRea
     }
     EXPECT_GT(eligible, 4000);
     EXPECT_GT(checked, 100);
+    EXPECT_GT(busy, 0) << "stocks of more than 6,000 trades are booked whole";
     EXPECT_EQ(lines.back().split('\t').at(1).toStdString(), "999999");
     EXPECT_EQ(lines[lines.size() - 2].split('\t').at(1).toStdString(), "688995") << "the last stock is replayed too";
 
@@ -112,5 +130,5 @@ TEST(ReplayEndToEnd, AServerLostHalfWayEndsTheReplayWithAnError) {
     ASSERT_TRUE(cli.waitForFinished(60000));
     EXPECT_EQ(cli.exitCode(), 1);
     said += cli.readAllStandardError();
-    EXPECT_TRUE(said.contains("stocks were not replayed whole") && said.contains("stopped answering")) << said.toStdString();
+    EXPECT_TRUE(said.contains("stocks were not replayed whole") && said.contains("连接中断")) << said.toStdString();
 }

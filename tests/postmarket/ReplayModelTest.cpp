@@ -1,17 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The fund-flow replay's model: which stocks are asked for, where the replies go, the
-// sort, and the two saved files.
+// The fund-flow replay's model against tdxsim's market after the close, served in-process
+// on 127.0.0.1: which stocks are asked for and how, whole days booked whatever the number
+// of connections, a lost connection, the sort, and the two saved files.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <thread>
 
+#include "../support/ReferenceFlow.h"
+#include "../support/ScriptedServer.h"
+#include "GpData.h"
 #include "IniFile.h"
 #include "MainModel.h"
 #include "QuoteClient.h"
+#include "QuotePool.h"
+#include "RealTimeSession.h"
+#include "SampleData.h"
 #include "ReplayModel.h"
+#include "Responder.h"
+#include "Server.h"
+#include "StartModel.h"
 #include "StockDirectory.h"
+#include "SyntheticMarket.h"
 #include "TableFile.h"
 #include "WatchListModel.h"
 
@@ -35,10 +47,37 @@ std::vector<TTDX_DEALInfo> deals(int n, int volume) {
     return out;
 }
 
+// tdxsim's market after the close, served on a free port of 127.0.0.1 for the suite.
+struct Market {
+    SyntheticMarket market{1, 20261211};
+    Responder responder{market};
+    Server server{responder, SimClock::at(Responder::kAfterClose), FaultModes{}};
+    std::thread accepting;
+    Market() {
+        EXPECT_TRUE(server.listen("127.0.0.1", 0).isOk());
+        accepting = std::thread([this] { server.run(); });
+    }
+    ~Market() {
+        server.stop();
+        accepting.join();
+    }
+    std::vector<Trade> day(const char* code) const {
+        return market.tradesOn(*market.find(code[0] == '6' ? 1 : 0, code), 20261211);
+    }
+};
+
 struct Replay : ::testing::Test {
+    static inline Market* served = nullptr;
+    static void SetUpTestSuite() { served = new Market; }
+    static void TearDownTestSuite() {
+        delete served;
+        served = nullptr;
+    }
+
     QTemporaryDir folder;
     MainModel main;
     std::optional<TfrmStockModel> directory;
+    std::optional<RealTimeSession> session;
     std::optional<TfrmAnalyzeModel> replay;
     std::filesystem::path root() const { return folder.path().toStdString(); }
 
@@ -61,8 +100,33 @@ struct Replay : ::testing::Test {
         EXPECT_TRUE(writeTableFile(band, root() / "band.bin").isOk());
         directory.emplace(root());
         EXPECT_TRUE(directory->btnLoadClick(main.quote).isOk());
+        session.emplace(main);
+        session->setRequestInterval(0);
+        session->client().Port = served->server.port();
+        session->start();
+        EXPECT_TRUE(LoginStep03(main, session->client()));
         replay.emplace(main, *directory);
-        replay->processMessages = nullptr;
+        replay->RequestInterval = 0;
+    }
+    ~Replay() override {
+        replay.reset();
+        session.reset();
+    }
+    TTDXManager& client() { return session->client(); }
+    // A whole replay over n connections.
+    void run(int connections, int stocks = 4) {
+        replay->Connections = connections;
+        ASSERT_EQ(replay->btnDealClick(client()), stocks);
+        ASSERT_TRUE(pumpUntil([&] { return !replay->replaying(); }, 120000));
+    }
+    // The whole sample market's directory instead of the eight stocks; its eligible stocks.
+    int wholeMarket() {
+        const TextGrid table = StockDirectoryTable(served->market);
+        EXPECT_TRUE(writeTableFile(table, root() / "band.bin").isOk());
+        EXPECT_TRUE(directory->btnLoadClick(main.quote).isOk());
+        int eligible = 0;
+        for (int i = 0; i < directory->SGStock.rowCount(); ++i) eligible += ReplayRequestOfRow(directory->SGStock, i).has_value();
+        return eligible;
     }
     // A reply as the quote client delivers it, through the main model's tick handler.
     void reply(const char* code, const std::vector<TTDX_DEALInfo>& d) { main.TDXDecodePacket_DEALS(stock(code), d, 0, 0); }
@@ -70,94 +134,99 @@ struct Replay : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Replay, AsksForEveryEligibleStockTheLastRowsIncluded) {
-    TTDXManager client;
-    EXPECT_EQ(replay->btnDealClick(client), 4);
+// Each stock's windows newest first, the next older one only after a full one: a stock
+// of n trades costs n / 2000 + 1 requests, and its whole day is booked.
+TEST_F(Replay, EveryEligibleStocksWholeDayIsBookedFromTheWindowsThatExist) {
+    run(1);
     EXPECT_EQ(replay->SGStock.rowCount(), 8 + 2) << "a row for every stock of the directory";
     EXPECT_EQ(replay->SGStock.cell(1, 9), "600111");
     EXPECT_EQ(replay->SGStock.cell(0, 9), "8");
     EXPECT_EQ(replay->SGStock.cell(15, 9), "36000");
     EXPECT_EQ(replay->SGStock.cell(35, 9), "4.0");
     EXPECT_EQ(replay->SGStock.cell(1, 1), main.quote.SGStock.cell(1, 1)) << "the header rows of the quote table";
-    std::vector<std::string> asked;
-    for (const TTDX_MSG& m : client.PendingMsgs()) asked.push_back(m.Code + " " + std::to_string(m.Start));
-    EXPECT_EQ(asked, (std::vector<std::string>{"000001SZ 4000", "000001SZ 2000", "000001SZ 0", "600489SH 4000",
-                                               "600489SH 2000", "600489SH 0", "002155SZ 4000", "002155SZ 2000",
-                                               "002155SZ 0", "600111SH 4000", "600111SH 2000", "600111SH 0"}));
+    int requests = 0, busy = 0;
+    for (const auto& [code, row] : {std::pair{"000001", 2}, {"600489", 4}, {"002155", 8}, {"600111", 9}}) {
+        SCOPED_TRACE(code);
+        const std::vector<Trade> day = served->day(code);
+        requests += static_cast<int>(day.size() / 2000) + 1;
+        busy += day.size() > 6000;
+        ReferenceRow reference(*numbers::parseFloat(replay->SGStock.cell(15, row)));
+        for (const Trade& t : day) reference.book({t.second, t.price * 10, t.volume, t.num, t.side});
+        for (int c = 42; c < kQuoteColumnCount; ++c) ASSERT_EQ(replay->SGStock.cell(c, row), reference.text(c)) << c;
+        for (const int c : {5, 6, 7}) EXPECT_EQ(replay->SGStock.cell(c, row), reference.text(c)) << c;
+    }
+    EXPECT_GT(busy, 0) << "a stock of more than 6,000 trades is among them";
+    EXPECT_EQ(replay->RequestsAnswered(), requests);
+    EXPECT_EQ(replay->RequestsKnown(), requests);
+    EXPECT_EQ(replay->DLProgress, 100);
+    EXPECT_EQ(replay->MissingStocks(), 0);
+    for (const int row : {3, 5, 6, 7}) EXPECT_EQ(replay->SGStock.cell(42, row), "") << "row " << row << " is not replayed";
     EXPECT_TRUE(main.ReplayActive && main.ReplayRouting);
-    EXPECT_TRUE(replay->replaying(client));
-    EXPECT_EQ(replay->btnDealClick(client), 0) << "a second replay while one runs is refused";
-    EXPECT_EQ(client.PendingMsgs().size(), 12u);
-    // The rows without requests keep only what preparing writes.
-    EXPECT_EQ(replay->SGStock.cell(42, 5), "");
+
+    // A stray reply after the replay, or one of a code the directory does not hold,
+    // books nothing; neither goes into the quote table.
+    const TextGrid before = replay->SGStock;
+    reply("600111", deals(50, 300));
+    reply("123456", deals(5, 1));
+    for (int c = 0; c < kQuoteColumnCount; ++c) ASSERT_EQ(replay->SGStock.cell(c, 9), before.cell(c, 9)) << c;
+    EXPECT_EQ(main.quote.SGStock.cell(135, 6), "");
     replay->FormClose();
     EXPECT_FALSE(main.ReplayActive || main.ReplayRouting);
 }
 
-TEST_F(Replay, RepliesAreBookedIntoTheRowOfTheirCode) {
-    TTDXManager client;
-    replay->btnDealClick(client);
-    client.ClearMsgs();
-    reply("600111", deals(50, 300));
-    EXPECT_EQ(replay->ReplyCounter, 1);
-    EXPECT_EQ(replay->DLProgress, 100) << "no request is left: the bar counts requests answered, not rows";
-    EXPECT_EQ(replay->pnlTxt, "已处理完成【600111】...");
-    EXPECT_EQ(replay->SGStock.cell(135, 9), "50");
-    EXPECT_EQ(main.quote.SGStock.cell(135, 6), "") << "not into the quote table";
-    reply("123456", deals(5, 1));
-    EXPECT_EQ(replay->ReplyCounter, 1) << "a code the directory does not hold is ignored";
-    for (int i = 0; i < 20; ++i) reply("000001", deals(1, 1));
-    EXPECT_EQ(replay->DLProgress, 100);
-
-    // The same replies again after a second replay give the same totals.
-    const auto sums = [&] {
-        return std::string(replay->SGStock.cell(42, 9)) + "|" + std::string(replay->SGStock.cell(118, 9)) + "|" +
-               std::string(replay->SGStock.cell(43, 9));
+// The whole market over four connections, the third of which dies at its first reply and
+// cannot be opened again: its stock goes to the others, and the table is tdxsim's own
+// replay of the day (the same over any number of connections: ReplayEndToEnd).
+TEST_F(Replay, AConnectionLostForGoodHandsItsStockToTheOthers) {
+    const int stocks = wholeMarket();
+    ASSERT_GT(stocks, 4000);
+    replay->Connections = 4;
+    ASSERT_EQ(replay->btnDealClick(client()), stocks);
+    QuotePool& pool = *replay->pool();
+    TTDXManager& third = pool.client(2);
+    third.Port = 1;  // nothing listens there
+    const auto handled = third.onReplyHandled;
+    third.onReplyHandled = [&](const TTDX_MSG& request, bool whole) {
+        if (request.MsgType == CMD_DEALS) third.Disconnect();
+        else handled(request, whole);
     };
-    const std::string totals = sums();
-    replay->btnDealClick(client);
-    client.ClearMsgs();
-    EXPECT_EQ(replay->SGStock.cell(42, 9), "0") << "a replayed row starts from zeros";
-    reply("600111", deals(50, 300));
-    EXPECT_EQ(sums(), totals);
+    ASSERT_TRUE(pumpUntil([&] { return !replay->replaying(); }, 120000));
+    EXPECT_EQ(replay->ConnectionsUsed(), 4);
+    EXPECT_EQ(pool.connectionsLeft(), 3);
+    EXPECT_EQ(replay->MissingStocks(), 0);
+    const TextGrid own = ReplayOfDay(served->market, directory->SGStock, 20261211);
+    ASSERT_EQ(own.rowCount(), replay->SGStock.rowCount());
+    for (int r = 2; r < own.rowCount(); ++r)
+        for (int c = 0; c < kQuoteColumnCount; ++c) ASSERT_EQ(replay->SGStock.cell(c, r), own.cell(c, r)) << r << "," << c;
 }
 
-TEST_F(Replay, SortsOnlyAtAHundredFirstDescendingThenAscending) {
-    TTDXManager client;  // not connected: the requests stay queued until cleared
-    replay->btnDealClick(client);
-    EXPECT_EQ(replay->RequestsQueued, 12);
-    reply("000001", deals(30, 100));
-    reply("600111", deals(10, 900));
-    reply("002155", deals(3, 10));
+TEST_F(Replay, SortsOnlyWhenTheReplayIsOverFirstDescendingThenAscending) {
+    replay->Connections = 1;
+    ASSERT_EQ(replay->btnDealClick(client()), 4);
+    EXPECT_EQ(replay->btnDealClick(client()), 0) << "a second replay while one runs is refused";
     replay->SGStockSelectCell(135, 3);
-    EXPECT_LT(replay->DLProgress, 100);
-    EXPECT_FALSE(replay->SGStockDblClick()) << "the bar is not at 100";
-    replay->DLProgress = 100;
-    EXPECT_FALSE(replay->SGStockDblClick()) << "requests are still to be answered";
+    EXPECT_FALSE(replay->SGStockDblClick()) << "the replay is still running";
     EXPECT_EQ(replay->btnSaveClick(root(), QDate(2026, 12, 11)).message(), TfrmAnalyzeModel::kStillReplaying);
-    client.ClearMsgs();  // every request answered, empty ones too
-    replay->UpdateProgress(client);
+    ASSERT_TRUE(pumpUntil([&] { return !replay->replaying(); }, 60000));
     EXPECT_EQ(replay->DLProgress, 100);
     replay->SGStockSelectCell(2, 3);
     EXPECT_FALSE(replay->SGStockDblClick()) << "not by the name";
     replay->SGStockSelectCell(135, 3);
     ASSERT_TRUE(replay->SGStockDblClick());
-    EXPECT_EQ(replay->SGStock.cell(1, 2), "000001");
+    const auto trades = [&](int row) { return numbers::parseFloat(replay->SGStock.cell(135, row)).value_or(0); };
+    EXPECT_GE(trades(2), trades(3));
     EXPECT_EQ(replay->SGStock.cell(0, 2), "1") << "renumbered";
-    EXPECT_EQ(replay->SGStock.cell(135, 9), "0") << "blank cells count as 0";
+    EXPECT_EQ(replay->SGStock.cell(135, 9), "0") << "blank cells count as 0, last";
     ASSERT_TRUE(replay->SGStockDblClick());
     EXPECT_EQ(replay->SGStock.cell(135, 2), "0");
-    EXPECT_EQ(replay->SGStock.cell(1, 9), "000001");
+    EXPECT_LE(trades(8), trades(9));
 }
 
 TEST_F(Replay, SavingTwiceReplacesBothFilesAndTheFullOneReadsBack) {
-    TTDXManager client;
-    replay->btnDealClick(client);
-    client.ClearMsgs();
-    reply("600489", deals(40, 200));
+    run(1);
     const QDate today(2026, 12, 11);
     ASSERT_TRUE(replay->btnSaveClick(root(), today).isOk());
-    reply("600489", deals(5, 200));
+    replay->SGStock.setCell(135, 4, "45");
     ASSERT_TRUE(replay->btnSaveClick(root(), today).isOk());
     EXPECT_TRUE(std::filesystem::exists(root() / "zijin" / "20261211.bin"));
     TextGrid compact(0, 0);
@@ -165,7 +234,7 @@ TEST_F(Replay, SavingTwiceReplacesBothFilesAndTheFullOneReadsBack) {
     EXPECT_EQ(compact.rowCount(), 10);
     EXPECT_EQ(compact.columnCount(), kQuoteColumnCount);
     EXPECT_EQ(compact.cell(0, 4), "600489");
-    EXPECT_EQ(compact.cell(30, 4), "45") << "column 135, the trades of both saves";
+    EXPECT_EQ(compact.cell(30, 4), "45") << "column 135, as the second save had it";
     EXPECT_EQ(compact.cell(31, 4), "");
 
     const TextGrid saved = replay->SGStock;

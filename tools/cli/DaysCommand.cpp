@@ -21,6 +21,7 @@ struct DaysOptions {
     int port = 7709;
     std::string folder;
     std::vector<std::string> codes;
+    std::optional<int> connections;
 };
 
 std::optional<DaysOptions> parseOptions(const std::vector<std::string>& args) {
@@ -37,21 +38,19 @@ std::optional<DaysOptions> parseOptions(const std::vector<std::string>& args) {
         if (a == "--host") o.host = v;
         else if (a == "--folder") o.folder = v;
         else if (a == "--port" && n && *n > 0 && *n < 65536) o.port = *n;
+        else if (a == "--connections" && n && *n >= 1 && *n <= kMostConnections) o.connections = *n;
         else return std::nullopt;
     }
     return o;
 }
-
-// Replies come one per request; a server silent this long while one is outstanding is
-// taken as gone.
-constexpr int kSilenceMs = 10000;
 
 }  // namespace
 
 int runDaysCommand(int argc, char** argv, const std::vector<std::string>& args) {
     const std::optional<DaysOptions> options = parseOptions(args);
     if (!options) {
-        std::cerr << "usage: tikvane-cli days [--host H] [--port P] [--folder DIR] [CODE...]\n";
+        std::cerr << "usage: tikvane-cli days [--host H] [--port P] [--folder DIR] [--connections 1-" << kMostConnections
+                  << "] [CODE...]\n";
         return 2;
     }
     QCoreApplication app(argc, argv);
@@ -84,8 +83,9 @@ int runDaysCommand(int argc, char** argv, const std::vector<std::string>& args) 
     }
 
     TfrmDataDLModel download(folder, directory.SGStock, directory.index, model.DayDownloadRunning);
+    download.Connections = options->connections.value_or(ReadConnections(folder));
+    download.RequestInterval = 0;
     int replies = 0, written = 0, skipped = 0;
-    QElapsedTimer sinceReply;
     download.replyWritten = [&](const std::string& code, const DayFileOutcome& outcome) {
         ++replies;
         switch (outcome.kind) {
@@ -107,37 +107,35 @@ int runDaysCommand(int argc, char** argv, const std::vector<std::string>& args) 
         download.TDXDecodePacket_DAYS(info, days);
     };
     model.DayReplyHandled = [&](const TTDX_MSG& request, bool whole) { download.ReplyHandled(request, whole); };
-    client.OnAfterReadData = [&](int) { sinceReply.restart(); };
 
     QElapsedTimer took;
     took.start();
-    sinceReply.start();
     int requests = 0;
     if (options->codes.empty()) {
         requests = download.btnDownLDClick(client);
     } else {
-        model.DayDownloadRunning = true;
+        std::vector<DayRequest> stocks;
         for (const std::string& code : options->codes) {
-            const std::optional<DayRequest> request = DayRequestOfCode(code);
+            std::optional<DayRequest> request = DayRequestOfCode(code);
             if (code.size() != 6 || !request) {
                 std::cerr << "tikvane-cli: " << code << " is no Shenzhen or Shanghai stock code\n";
                 continue;
             }
-            client.Request_DAYS(request->key, request->market, 0, TfrmDataDLModel::kDaysRequested);
-            ++requests;
+            stocks.push_back(std::move(*request));
         }
+        requests = download.Download(client, stocks);
     }
-    // Done when every request has been answered; a server that knows no day lines of a
-    // code answers with a bare count, which raises no reply event.
-    bool answered = false;
+    // Done when every request has been answered (a server that knows no day lines of a
+    // code answers with a bare count, which raises no decode event), or when every
+    // connection is lost (a silent one is lost after the client's reply time-out).
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        answered = !client.Busy() && client.PendingMsgs().empty();
-        if (answered || !client.Connected() || sinceReply.elapsed() > kSilenceMs) QCoreApplication::quit();
+        if (download.finished()) QCoreApplication::quit();
     });
     watch.start(20);
     QCoreApplication::exec();
-    const std::size_t left = client.PendingMsgs().size() + (client.Busy() ? 1 : 0);
+    const bool answered = !download.failed();
+    const int left = download.stocksLeft();
     download.FormClose(client);
 
     const double seconds = static_cast<double>(took.elapsed()) / 1000.0;
@@ -148,8 +146,8 @@ int runDaysCommand(int argc, char** argv, const std::vector<std::string>& args) 
     std::cout << std::endl;
     // Exit status 0 only when every request was answered and no file had to be kept.
     if (!answered) {
-        std::cerr << "tikvane-cli: " << client.Host << ":" << client.Port << " stopped answering; " << left
-                  << " of " << requests << " requests are left unanswered\n";
+        std::cerr << "tikvane-cli: 连接中断: " << client.Host << ":" << client.Port << " stopped answering on every connection; "
+                  << left << " of " << requests << " requests are left unanswered\n";
         return 1;
     }
     if (!download.kept.empty()) {

@@ -23,6 +23,7 @@ struct ReplayOptions {
     int port = 7709;
     std::string folder;
     std::optional<int> interval;
+    std::optional<int> connections;
     bool save = false;
     std::optional<TextTableFormat> format;
 };
@@ -42,14 +43,19 @@ std::optional<ReplayOptions> parseOptions(const std::vector<std::string>& args) 
             else if (a == "--folder") o.folder = v;
             else if (a == "--port" && n && *n > 0 && *n < 65536) o.port = *n;
             else if (a == "--interval" && n && *n >= 0) o.interval = *n;
+            else if (a == "--connections" && n && *n >= 1 && *n <= kMostConnections) o.connections = *n;
             else return std::nullopt;
         }
     }
     return o;
 }
 
-// A server that answers nothing for this long, or stays away this long, is taken as lost.
-constexpr int kSilenceMs = 15000;
+// 6808112 as "6,808,112".
+std::string groupThousands(long long n) {
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > (n < 0 ? 1 : 0); at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
 
 std::string seconds(qint64 ms) { return numbers::formatFixed(static_cast<double>(ms) / 1000.0, 1) + " s"; }
 
@@ -58,8 +64,8 @@ std::string seconds(qint64 ms) { return numbers::formatFixed(static_cast<double>
 int runReplayCommand(int argc, char** argv, const std::vector<std::string>& args) {
     const std::optional<ReplayOptions> options = parseOptions(args);
     if (!options) {
-        std::cerr << "usage: tikvane-cli replay [--host H] [--port P] [--folder DIR] [--interval MS] [--save] "
-                     "[--tsv|--csv]\n";
+        std::cerr << "usage: tikvane-cli replay [--host H] [--port P] [--folder DIR] [--interval MS] [--connections 1-"
+                  << kMostConnections << "] [--save] [--tsv|--csv]\n";
         return 2;
     }
     QCoreApplication app(argc, argv);
@@ -88,29 +94,25 @@ int runReplayCommand(int argc, char** argv, const std::vector<std::string>& args
     }
 
     TfrmAnalyzeModel replay(model, models.directory);
-    QElapsedTimer took, sinceReply;
+    replay.Connections = options->connections.value_or(ReadConnections(folder));
+    replay.RequestInterval = session.requestInterval();
+    QElapsedTimer took;
     took.start();
-    sinceReply.start();
     const int stocks = replay.btnDealClick(client);
-    std::cerr << "replay: " << stocks << " stocks, " << replay.RequestsQueued << " requests\n";
-    int lastLeft = replay.RequestsQueued;
-    bool lost = false;
+    std::cerr << "replay: " << stocks << " stocks over " << replay.ConnectionsUsed() << " connections\n";
     QTimer watch, progress;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        // Every answer counts, an empty one too.
-        if (const int left = replay.RequestsLeft(client); left != lastLeft) {
-            lastLeft = left;
-            sinceReply.restart();
-        }
-        lost = sinceReply.elapsed() > kSilenceMs;
-        if (lost || !replay.replaying(client)) QCoreApplication::quit();
+        if (!replay.replaying()) QCoreApplication::quit();
     });
     QObject::connect(&progress, &QTimer::timeout, [&] {
-        const int left = replay.RequestsLeft(client);
-        const int answered = replay.RequestsQueued - left;
+        // Every answer counts, an empty one too; a busy stock's older windows join the
+        // known requests as they are asked.
+        const int answered = replay.RequestsAnswered(), known = replay.RequestsKnown();
         const qint64 elapsed = took.elapsed();
-        std::cerr << "replay: " << answered << "/" << replay.RequestsQueued << " requests answered, " << seconds(elapsed);
-        if (answered > 0) std::cerr << ", about " << seconds(elapsed * left / answered) << " left";
+        std::cerr << "replay: " << answered << "/" << known << " requests answered, " << seconds(elapsed);
+        if (answered > 0 && elapsed > 0)
+            std::cerr << ", " << answered * 1000 / elapsed << " a second, about " << seconds(elapsed * (known - answered) / answered)
+                      << " left";
         std::cerr << '\n';
     });
     watch.start(20);
@@ -118,18 +120,16 @@ int runReplayCommand(int argc, char** argv, const std::vector<std::string>& args
     QCoreApplication::exec();
     replay.FormClose();
     session.stop();
-    std::cerr << "replay: " << stocks << " stocks, " << replay.ReplyCounter << " replies in " << seconds(took.elapsed())
-              << '\n';
+    const qint64 elapsed = took.elapsed();
     // A partial replay saves nothing and fails, saying what was missing and why.
-    if (const int missing = replay.MissingStocks(); lost || missing > 0) {
+    if (const int missing = replay.MissingStocks(); missing > 0) {
         const std::string server = client.Host + ":" + std::to_string(client.Port);
         std::cerr << "tikvane-cli: " << missing << " of " << stocks << " stocks were not replayed whole: ";
         if (replay.DamagedReplies() > 0)
             std::cerr << replay.DamagedReplies() << " damaged replies from " << server << " were refused";
-        if (replay.DamagedReplies() > 0 && lost) std::cerr << ", and ";
-        if (lost)
-            std::cerr << server << " stopped answering with " << replay.RequestsLeft(client) << " of "
-                      << replay.RequestsQueued << " requests left";
+        if (replay.DamagedReplies() > 0 && replay.ConnectionsLost()) std::cerr << ", and ";
+        if (replay.ConnectionsLost())
+            std::cerr << TfrmAnalyzeModel::kConnectionLost << ": every connection to " << server << " was lost";
         std::cerr << (options->save ? "; nothing was saved\n" : "\n");
         return 1;
     }
@@ -139,6 +139,8 @@ int runReplayCommand(int argc, char** argv, const std::vector<std::string>& args
         return 1;
     }
 
+    std::cerr << "replay: " << stocks << " stocks, " << replay.RequestsAnswered() << " requests, "
+              << groupThousands(replay.TradesBooked) << " trades in " << seconds(elapsed) << '\n';
     if (options->save) {
         const QDate today = QDate::currentDate();
         if (const Status saved = replay.btnSaveClick(folder, today); !saved.isOk()) {

@@ -16,11 +16,6 @@
 
 namespace {
 
-// The replay asks for three windows of at most 2,000 trades, counted back from the
-// newest: trades 4,000 to 6,000 back first, the newest 2,000 last.
-constexpr std::size_t kWindowStarts[] = {4000, 2000, 0};
-constexpr std::size_t kWindow = 2000;
-
 // A trade as the client decodes it from a tick reply.
 TTDX_DEALInfo dealOf(const Trade& t) {
     TTDX_DEALInfo d{};
@@ -56,15 +51,10 @@ TextGrid ReplayOfDay(const SyntheticMarket& market, const TextGrid& directory, s
         ZeroReplayRow(table, row);
         const Security* s = market.find(static_cast<int>(request->market), request->key.substr(0, 6));
         if (!s || s->kind == SecurityKind::Index) continue;
-        const std::vector<Trade> trades = market.tradesOn(*s, date);
-        const std::size_t n = trades.size();
-        for (const std::size_t start : kWindowStarts) {
-            const std::size_t end = n - std::min(start, n);
-            const std::size_t from = end - std::min(kWindow, end);
-            deals.clear();
-            for (std::size_t k = from; k < end; ++k) deals.push_back(dealOf(trades[k]));
-            AccumulateTrades(table, row, deals);
-        }
+        // The whole day, booked at once as the program books a stock's windows.
+        deals.clear();
+        for (const Trade& t : market.tradesOn(*s, date)) deals.push_back(dealOf(t));
+        if (!deals.empty()) AccumulateTrades(table, row, deals);
     }
     return table;
 }

@@ -13,8 +13,8 @@
 
 // The analysis data the maker's web server hands out, made from this market: the replay
 // of each of its newest trading days (every stock of the directory that the replay asks
-// for, its latest 6,000 trades booked as the program's replay books the three tick
-// replies) and the five analysis files the program's own builder makes of them.
+// for, its whole day of trades booked as the program's replay books them) and the five
+// analysis files the program's own builder makes of them.
 
 // The trading days of the archive: the `days` newest up to the market's date, newest first.
 std::vector<std::uint32_t> ArchiveDates(const SyntheticMarket& market, int days);

@@ -123,6 +123,7 @@ Status WriteSampleData(const SyntheticMarket& market, const std::filesystem::pat
         ini += "Code_" + n + "=" + watch[k][0] + "\r\nName_" + n + "=" + watch[k][1] + "\r\n";
     }
     ini += "RequestInterval=0\r\n";  // a server on this machine needs no pacing
+    ini += "Connections=4\r\n";      // the long jobs fetch over four connections
     ini += "DataServer=127.0.0.1:7710\r\n";  // tdxsim's archive of the analysis data
     ini += "[SeverID]\r\nID=26\r\n";
     if (Status s = fileio::writeFileAtomically(folder / "config.ini", gbk::fromUtf8(ini)); !s.isOk()) return s;
