@@ -11,7 +11,6 @@
 
 #include <time.h>
 
-#include <chrono>
 
 #include "LoopbackMarket.h"
 #include "RealTimeSession.h"
@@ -48,14 +47,6 @@ void BM_WholeMarketReplay(benchmark::State& state) {
     TfrmAnalyzeModel replay(model, directory);
     replay.Connections = connections;
     replay.RequestInterval = 0;
-    // The time spent in the replay's reply handlers, booking included.
-    std::chrono::nanoseconds booking{0};
-    const auto handler = model.ReplayDeals;
-    model.ReplayDeals = [&](const TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data) {
-        const auto from = std::chrono::steady_clock::now();
-        handler(info, data);
-        booking += std::chrono::steady_clock::now() - from;
-    };
     std::int64_t requests = 0, trades = 0;
     double wall = 0, cpu = 0;
     for (auto _ : state) {
@@ -79,10 +70,9 @@ void BM_WholeMarketReplay(benchmark::State& state) {
     // Behind a latency: the wall time against the ideal of every connection always waiting.
     if (faults.slowMs > 0)
         state.counters["x_ideal"] = wall / (static_cast<double>(requests) * faults.slowMs / 1000.0 / connections);
-    // The GUI thread's own work per request (decoding, queuing, sending, booking).
-    state.counters["client_us/request"] = 1e6 * cpu / static_cast<double>(std::max<std::int64_t>(1, requests));
-    state.counters["booking_us/request"] =
-        1e6 * static_cast<double>(booking.count()) / 1e9 / static_cast<double>(std::max<std::int64_t>(1, requests));
+    // The GUI thread's work per request: taking the frame over, inflating and decoding up to
+    // 2,000 trades, booking them, queuing and sending the next request.
+    state.counters["gui_us/request"] = 1e6 * cpu / static_cast<double>(std::max<std::int64_t>(1, requests));
 }
 BENCHMARK(BM_WholeMarketReplay)
     ->ArgNames({"connections", "slow_ms"})

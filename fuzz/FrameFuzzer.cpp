@@ -3,8 +3,9 @@
 // stream is cut into frames by the client's own reading of header and lengths, and each
 // frame is handed over and decoded as the answer to the request in flight (the first
 // input byte picks the first command, the next frames take the following ones). Every
-// frame must be handed over whole, clear Busy, and raise its decode event when it holds a
-// plain body long enough for a count.
+// frame must be handed over whole, clear Busy, raise at most one decode event, and raise
+// it when it holds a plain body long enough for a count and came whole (a frame that
+// repeats the one before for another request, or a damaged one, is not taken).
 #include <QCoreApplication>
 
 #include <cstdint>
@@ -23,7 +24,8 @@ const TTDX_MSG kCommands[] = {
 };
 
 struct Seen {
-    int reads = 0, afters = 0, events = 0;
+    int reads = 0, afters = 0, events = 0, handled = 0;
+    bool whole = false;
     std::size_t frameBodyLength = 0;
 };
 
@@ -45,6 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             seen.frameBodyLength = p[2 + 12] | (p[2 + 13] << 8);
         };
         client.OnAfterReadData = [](int) { ++seen.afters; };
+        client.onReplyHandled = [](const TTDX_MSG&, bool whole) {
+            ++seen.handled;
+            seen.whole = whole;
+        };
         client.OnDecodePacket_MINS = [](TCallBackStockInfo&, std::span<const TTDX_MIN>, int, int) { ++seen.events; };
         client.OnDecodePacket_DAYS = [](TCallBackStockInfo&, std::span<const TTDX_DAYInfo>, int, int) { ++seen.events; };
         client.OnDecodePacket_DEALS = [](TCallBackStockInfo&, std::span<const TTDX_DEALInfo>, int, int) { ++seen.events; };
@@ -68,12 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         client.StockCount[0] = 0;
         seen = Seen{};
         client.HandleInput(header, body.data(), length);
-        if (client.Busy() || seen.reads != 1 || seen.afters != 1 || seen.frameBodyLength != length) std::abort();
+        if (client.Busy() || seen.reads != 1 || seen.afters != 1 || seen.handled != 1 || seen.events > 1 ||
+            seen.frameBodyLength != length)
+            std::abort();
         const std::size_t wire = header[12] | (header[13] << 8), unpacked = header[14] | (header[15] << 8);
         const bool plain = !(header[4] & 0x10);
         const std::size_t countEnd = request.MsgType == CMD_PKDAT ? 4 : 2;
         const bool decodable = plain && unpacked > 2 && wire >= unpacked && unpacked >= countEnd;
-        if (request.MsgType != CMD_INITMARKET && decodable && seen.events != 1) std::abort();
+        if (request.MsgType != CMD_INITMARKET && decodable && seen.whole && seen.events != 1) std::abort();
     }
     return 0;
 }

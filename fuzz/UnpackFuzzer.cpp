@@ -6,6 +6,7 @@
 // top and day files in data/ appear, none executable, none a link, no staging left.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +19,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool endsWith(const std::string& s, const char* suffix) { return s.size() >= 4 && s.compare(s.size() - 4, 4, suffix) == 0; }
+// The suffix in any case: an archive made elsewhere may say ".BIN".
+bool endsWith(const std::string& s, const char* suffix) {
+    if (s.size() < 4) return false;
+    for (std::size_t i = 0; i < 4; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - 4 + i])) != suffix[i]) return false;
+    return true;
+}
 
 void check(bool ok) {
     if (!ok) std::abort();
