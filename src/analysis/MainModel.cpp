@@ -331,7 +331,8 @@ void MainModel::TDXConnected() { pnlSTBar_40.caption = std::string("【 ") + kWe
 void MainModel::TDXDisConnected() { pnlSTBar_40.caption = kDisconnectedText; }
 
 void MainModel::ReplyHandled(const TTDX_MSG& request, bool whole) {
-    if (request.MsgType == CMD_DEALS && ReplayRouting && ReplayReplyHandled) ReplayReplyHandled(request, whole);
+    const bool ticks = request.MsgType == CMD_DEALS || request.MsgType == CMD_HISTORY_DEALS;
+    if (ticks && ReplayRouting && ReplayReplyHandled) ReplayReplyHandled(request, whole);
     if (request.MsgType == CMD_DAYS && DayReplyHandled) DayReplyHandled(request, whole);
 }
 

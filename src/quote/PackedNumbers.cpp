@@ -57,3 +57,15 @@ std::int32_t TruncToInt32(double x) {
     if (x <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(x);
 }
+
+void AppendPacked(std::vector<std::uint8_t>& out, std::int64_t value) {
+    std::uint64_t m = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const auto first = static_cast<std::uint8_t>((m & 0x3F) | (value < 0 ? 0x40 : 0));
+    m >>= 6;
+    out.push_back(static_cast<std::uint8_t>(first | (m ? 0x80 : 0)));
+    while (m) {
+        const auto byte = static_cast<std::uint8_t>(m & 0x7F);
+        m >>= 7;
+        out.push_back(static_cast<std::uint8_t>(byte | (m ? 0x80 : 0)));
+    }
+}

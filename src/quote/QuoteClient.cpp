@@ -195,6 +195,8 @@ void TTDXManager::Run() {
         case CMD_MINS: sent = Send(Frame_MINS(msg.Code, msg.Market, msg.Start)); break;
         case CMD_DAYS: sent = Send(Frame_DAYS(msg.Code, msg.Market, msg.Start, msg.Count)); break;
         case CMD_DEALS: sent = Send(Frame_DEALS(msg.Code, msg.Market, msg.Start, msg.Count)); break;
+        case CMD_HISTORY_DEALS: sent = Send(Frame_HISTORY_DEALS(msg.Code, msg.Market, msg.Date, msg.Start, msg.Count)); break;
+        case CMD_HISTORY_MINS: sent = Send(Frame_HISTORY_MINS(msg.Code, msg.Market, msg.Date)); break;
         case CMD_PKDAT:
             marker = 3;
             Send_PK(msg.Code);
@@ -238,10 +240,19 @@ void TTDXManager::Request_DEALS(const std::string& code, std::uint32_t market, s
 
 void TTDXManager::Request_PKDAT(const std::string& codes) { AddMsg(CMD_PKDAT, codes, 0, 0, 0); }
 
+void TTDXManager::Request_HISTORY_DEALS(const std::string& code, std::uint32_t market, std::uint32_t date,
+                                        std::uint32_t start, std::uint32_t count) {
+    AddMsg(CMD_HISTORY_DEALS, code, market, start, count, date);
+}
+
+void TTDXManager::Request_HISTORY_MINS(const std::string& code, std::uint32_t market, std::uint32_t date) {
+    AddMsg(CMD_HISTORY_MINS, code, market, 0, 0, date);
+}
+
 bool TTDXManager::AddMsg(std::uint32_t command, const std::string& code, std::uint32_t market, std::uint32_t start,
-                         std::uint32_t count) {
+                         std::uint32_t count, std::uint32_t date) {
     if (!IsKnownCommand(command)) return false;
-    TTDX_MSG msg{command, code, market, start, count};
+    TTDX_MSG msg{command, code, market, start, count, date};
     std::lock_guard lock(MsgLock);
     // A request asked for again keeps its place: moving it to the tail would let the
     // requests queued every second before it starve it behind a slow server.

@@ -58,11 +58,16 @@ public:
     void Request_DAYS(const std::string& code, std::uint32_t market, std::uint32_t start, std::uint32_t count);
     void Request_DEALS(const std::string& code, std::uint32_t market, std::uint32_t start, std::uint32_t count);
     void Request_PKDAT(const std::string& codes);
+    // A past trading day's ticks (start counted back from its last trade, as today's) and
+    // minute lines; date as yyyymmdd.
+    void Request_HISTORY_DEALS(const std::string& code, std::uint32_t market, std::uint32_t date, std::uint32_t start,
+                               std::uint32_t count);
+    void Request_HISTORY_MINS(const std::string& code, std::uint32_t market, std::uint32_t date);
 
     // Appends the request unless an equal one is still pending, which keeps its place;
     // false (nothing queued) for a command the client cannot send.
     bool AddMsg(std::uint32_t command, const std::string& code, std::uint32_t market, std::uint32_t start,
-                std::uint32_t count);
+                std::uint32_t count, std::uint32_t date = 0);
     bool PopMsg(TTDX_MSG& msg);
     void ClearMsgs();
     // Drops the pending requests of one command; returns how many.

@@ -80,6 +80,8 @@ bool IsKnownCommand(std::uint32_t command) {
         case CMD_DAYS:
         case CMD_PKDAT:
         case CMD_DEALS:
+        case CMD_HISTORY_MINS:
+        case CMD_HISTORY_DEALS:
             return true;
         default:
             return false;
@@ -117,6 +119,17 @@ Frame Frame_DAYS(std::string_view code, std::uint32_t market, std::uint32_t star
 Frame Frame_DEALS(std::string_view code, std::uint32_t market, std::uint32_t start, std::uint32_t count) {
     return FrameWriter({0x06, 0x08, 0x00, 0x01, 0x01}, 14)
         .u16(CMD_DEALS).u8(static_cast<std::uint8_t>(market)).u8(0).code6(code).u16(start).u16(count).take();
+}
+
+Frame Frame_HISTORY_DEALS(std::string_view code, std::uint32_t market, std::uint32_t date, std::uint32_t start,
+                          std::uint32_t count) {
+    return FrameWriter({0x01, 0x30, 0x01, 0x00, 0x01}, 18)
+        .u16(CMD_HISTORY_DEALS).u32(date).u16(market).code6(code).u16(start).u16(count).take();
+}
+
+Frame Frame_HISTORY_MINS(std::string_view code, std::uint32_t market, std::uint32_t date) {
+    return FrameWriter({0x01, 0x30, 0x00, 0x01, 0x01}, 13)
+        .u16(CMD_HISTORY_MINS).u32(date).u8(static_cast<std::uint8_t>(market)).code6(code).take();
 }
 
 Frame Frame_PK(std::string_view codes, const MarketDirectories& directories) {
@@ -231,6 +244,26 @@ int DecodeReply(std::span<const std::uint8_t> frame, const TTDX_MSG& cur, ReplyC
             ctx.whole = static_cast<int>(deals.size()) == n;
             if (ctx.whole && ctx.events.OnDecodePacket_DEALS)
                 ctx.events.OnDecodePacket_DEALS(info, deals, s, static_cast<int>(deals.size()));
+            break;
+        }
+        // The history replies hold four more bytes after the count; like the day's ticks,
+        // history ticks are delivered whole or not at all.
+        case CMD_HISTORY_DEALS: {
+            BodyCursor cursor{body, std::min<std::size_t>(6, body.size())};
+            const auto deals = DecodeHistoryDeals(cursor, n);
+            TCallBackStockInfo info = stockInfo(code6, m, ctx.directories);
+            ctx.whole = body.size() >= 6 && static_cast<int>(deals.size()) == n;
+            if (ctx.whole && ctx.events.OnDecodePacket_HISTORY_DEALS)
+                ctx.events.OnDecodePacket_HISTORY_DEALS(info, deals, cur.Date, s);
+            break;
+        }
+        case CMD_HISTORY_MINS: {
+            BodyCursor cursor{body, std::min<std::size_t>(6, body.size())};
+            const auto mins = DecodeHistoryMinutes(cursor, n, ctx.directories.StockDecimals(code6, static_cast<int>(m)),
+                                                   code6, static_cast<int>(m));
+            TCallBackStockInfo info = stockInfo(code6, m, ctx.directories);
+            ctx.whole = body.size() >= 6 && static_cast<int>(mins.size()) == n;
+            if (ctx.whole && ctx.events.OnDecodePacket_HISTORY_MINS) ctx.events.OnDecodePacket_HISTORY_MINS(info, mins, cur.Date);
             break;
         }
         default:

@@ -20,6 +20,9 @@ enum : std::uint32_t {
     CMD_DAYS = 1324,
     CMD_PKDAT = 1342,
     CMD_DEALS = 4037,
+    // A past trading day's minute lines and ticks (the date goes in TTDX_MSG::Date).
+    CMD_HISTORY_MINS = 4020,
+    CMD_HISTORY_DEALS = 4021,
 };
 
 constexpr std::uint32_t kReplyMagic = 7654321;
@@ -36,6 +39,7 @@ struct TTDX_MSG {
     std::uint32_t Market = 0;
     std::uint32_t Start = 0;
     std::uint32_t Count = 0;
+    std::uint32_t Date = 0;  // yyyymmdd, of the history requests
     bool operator==(const TTDX_MSG&) const = default;
 };
 
@@ -68,6 +72,9 @@ Frame Frame_INITMARKET(std::uint32_t market, std::uint32_t start);
 Frame Frame_MINS(std::string_view code, std::uint32_t market, std::uint32_t day);
 Frame Frame_DAYS(std::string_view code, std::uint32_t market, std::uint32_t start, std::uint32_t count);
 Frame Frame_DEALS(std::string_view code, std::uint32_t market, std::uint32_t start, std::uint32_t count);
+Frame Frame_HISTORY_DEALS(std::string_view code, std::uint32_t market, std::uint32_t date, std::uint32_t start,
+                          std::uint32_t count);
+Frame Frame_HISTORY_MINS(std::string_view code, std::uint32_t market, std::uint32_t date);
 // Entries are "CODE" plus an optional "SZ"/"SH" suffix (any case); pieces shorter than
 // six characters are dropped; an entry without a known suffix takes its market from
 // the directory (255 when unknown).
@@ -84,6 +91,11 @@ struct TDXDecodeEvents {
         OnDecodePacket_DEALS;
     std::function<void(TCallBackStockInfo& StockInfo, std::span<const TTDX_MIN> data, int start, int Count)>
         OnDecodePacket_MINS;
+    // A past day's ticks (no order count: Num is 0) and minute lines, with their date.
+    std::function<void(TCallBackStockInfo& StockInfo, std::span<const TTDX_DEALInfo> data, std::uint32_t date, int start)>
+        OnDecodePacket_HISTORY_DEALS;
+    std::function<void(TCallBackStockInfo& StockInfo, std::span<const TTDX_MIN> data, std::uint32_t date)>
+        OnDecodePacket_HISTORY_MINS;
 };
 
 // What decoding a reply reads and changes besides the events.

@@ -185,6 +185,53 @@ std::vector<TTDX_DAYInfo> DecodeDays(BodyCursor& cursor, int n, bool hasExtra) {
     return out;
 }
 
+std::vector<TTDX_DEALInfo> DecodeHistoryDeals(BodyCursor& cursor, int n) {
+    std::vector<TTDX_DEALInfo> out;
+    out.reserve(std::min(static_cast<std::size_t>(std::max(n, 0)), cursor.body.size()));
+    Reader in(cursor);
+    std::int32_t q = 0;
+    for (int i = 0; i < n; ++i) {
+        TTDX_DEALInfo r{};
+        r.Time = in.raw<std::uint16_t>();
+        const std::int32_t qNext = TruncToInt32(q + in.number());
+        r.Price = static_cast<std::int32_t>(static_cast<std::uint32_t>(qNext) * 10u);
+        r.Volume = TruncToInt32(in.number());
+        r.Side = static_cast<std::uint16_t>(TruncToInt32(in.number()));
+        in.number();
+        if (!in.ok()) break;
+        q = qNext;
+        out.push_back(r);
+        cursor.pos = in.pos();
+    }
+    return out;
+}
+
+std::vector<TTDX_MIN> DecodeHistoryMinutes(BodyCursor& cursor, int n, int decimals, std::string_view code, int market) {
+    std::vector<TTDX_MIN> out;
+    out.reserve(std::min(static_cast<std::size_t>(std::max(n, 0)), cursor.body.size()));
+    Reader in(cursor);
+    const double D = PriceDivisor(decimals);
+    const bool idx = IsIndexCode(code, market);
+    float p = 0;
+    double amount = 0, volume = 0, prices = 0;
+    for (int i = 0; i < n; ++i) {
+        TTDX_MIN r{};
+        const float pNext = f32(p + in.number() / D);
+        in.number();
+        const double v = in.number();
+        if (!in.ok()) break;
+        p = r.Price = pNext;
+        r.Volume = TruncToInt32(idx ? v * 100 : v);
+        amount += static_cast<double>(r.Price) * std::max(v, 0.0);
+        volume += std::max(v, 0.0);
+        prices += r.Price;
+        r.AvgPrice = f32(volume > 0 ? amount / volume : prices / (i + 1));
+        out.push_back(r);
+        cursor.pos = in.pos();
+    }
+    return out;
+}
+
 std::vector<TTDX_DEALInfo> DecodeDeals(BodyCursor& cursor, int n) {
     std::vector<TTDX_DEALInfo> out;
     out.reserve(std::min(static_cast<std::size_t>(std::max(n, 0)), cursor.body.size()));

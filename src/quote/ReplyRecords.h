@@ -101,3 +101,10 @@ bool DecodeSnapshotEntry(BodyCursor& cursor, const MarketDirectories& directorie
 std::vector<TTDX_MIN> DecodeMinutes(BodyCursor& cursor, int n, int decimals, std::string_view code, int market);
 std::vector<TTDX_DAYInfo> DecodeDays(BodyCursor& cursor, int n, bool hasExtra);
 std::vector<TTDX_DEALInfo> DecodeDeals(BodyCursor& cursor, int n);
+// A past day's ticks: the minute (u16), the price as a running packed delta (0.01 yuan),
+// the volume, the side and one more packed number; no order count (Num 0).
+std::vector<TTDX_DEALInfo> DecodeHistoryDeals(BodyCursor& cursor, int n);
+// A past day's minute lines: the price as a running packed delta, one packed number of
+// no use here, and the volume (an index's in hundreds, as today's). The average price is
+// the running mean volume-weighted over the minutes so far.
+std::vector<TTDX_MIN> DecodeHistoryMinutes(BodyCursor& cursor, int n, int decimals, std::string_view code, int market);

@@ -16,6 +16,11 @@ RealTimeSession::RealTimeSession(MainModel& model) : m_model(model) {
     };
     m_client.OnDecodePacket_DEALS = [this](TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data, int start,
                                            int count) { m_model.TDXDecodePacket_DEALS(info, data, start, count); };
+    // A past day's ticks are only ever asked for by a replay.
+    m_client.OnDecodePacket_HISTORY_DEALS = [this](TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data,
+                                                   std::uint32_t, int) {
+        if (m_model.ReplayRouting && m_model.ReplayDeals) m_model.ReplayDeals(info, data);
+    };
 
     m_client.OnDecodePacket_MINS = [this](TCallBackStockInfo& info, std::span<const TTDX_MIN> data, int, int) {
         const int versions = minuteCharts.stock.version + minuteCharts.index.version;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/ReplyFrames.h"
+#include "PackedNumbers.h"
 #include "QuoteProtocol.h"
 
 namespace {
@@ -156,4 +157,102 @@ TEST(ReplyDecoding, DayReplyNamesTheStockFromTheDirectory) {
     EXPECT_EQ(d.dayName, "\xC9\xCF\xD6\xA4\xD6\xB8\xCA\xFD");
     EXPECT_EQ(d.directories.CurDayCode, "999999");
     EXPECT_EQ(d.directories.CurDayMarket, 1);
+}
+
+TEST(RequestFrames, HistoryTicksAndMinutesOfADate) {
+    const Frame ticks = Frame_HISTORY_DEALS("000001SZ", 0, 20261211, 2000, 2000);
+    EXPECT_EQ(Bytes(ticks.begin(), ticks.begin() + 10), (Bytes{0x0C, 0x01, 0x30, 0x01, 0x00, 0x01, 18, 0, 18, 0}));
+    EXPECT_EQ(bodyOf(ticks), (Bytes{0xB5, 0x0F, 0x5B, 0x29, 0x35, 0x01, 0, 0, '0', '0', '0', '0', '0', '1', 0xD0, 0x07,
+                                    0xD0, 0x07}));
+    const Frame minutes = Frame_HISTORY_MINS("600489SH", 1, 20160104);
+    EXPECT_EQ(Bytes(minutes.begin(), minutes.begin() + 10), (Bytes{0x0C, 0x01, 0x30, 0x00, 0x01, 0x01, 13, 0, 13, 0}));
+    EXPECT_EQ(bodyOf(minutes), (Bytes{0xB4, 0x0F, 0x68, 0x9E, 0x33, 0x01, 1, '6', '0', '0', '4', '8', '9'}));
+}
+
+// A past day's ticks and minutes from hand-built bodies: the count, four bytes, then the
+// records, prices as running deltas in 0.01 yuan.
+TEST(ReplyDecoding, HistoryTicksAndMinutes) {
+    struct Tick {
+        int minute, priceStep, volume, side;
+    };
+    const auto ticksBody = [](const std::vector<Tick>& ticks, int count) {
+        Bytes b;
+        putU16(b, static_cast<unsigned>(count));
+        b.insert(b.end(), {0, 0, 0, 0});
+        for (const Tick& t : ticks) {
+            putU16(b, static_cast<unsigned>(t.minute));
+            AppendPacked(b, t.priceStep);
+            AppendPacked(b, t.volume);
+            AppendPacked(b, t.side);
+            AppendPacked(b, 0);
+        }
+        return b;
+    };
+    std::vector<Tick> many;
+    for (int i = 0; i < 2000; ++i) many.push_back({570 + i / 20, i == 0 ? 1025 : (i % 2 ? 3 : -3), 1 + i % 500, i % 3});
+    const struct {
+        const char* what;
+        Bytes body;
+        bool whole;
+        std::vector<std::int32_t> prices;  // of the first trades, 0.001 yuan
+        std::size_t count;
+    } cases[] = {
+        {"empty", ticksBody({}, 0), true, {}, 0},
+        {"count only", Bytes{0, 0}, false, {}, 0},
+        {"one trade", ticksBody({{570, 1025, 300, 1}}, 1), true, {10250}, 1},
+        {"negative deltas", ticksBody({{570, 1025, 1, 0}, {571, -25, 2, 1}, {571, -1000, 3, 2}}, 3), true, {10250, 10000, 0}, 3},
+        {"2,000 trades", ticksBody(many, 2000), true, {10250, 10280, 10250}, 2000},
+        {"fewer than counted", ticksBody({{570, 1025, 1, 0}}, 2), false, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Decoding d;
+        std::vector<TTDX_DEALInfo> got;
+        std::uint32_t date = 0;
+        d.events.OnDecodePacket_HISTORY_DEALS = [&](TCallBackStockInfo&, std::span<const TTDX_DEALInfo> data, std::uint32_t day,
+                                                    int) {
+            got.assign(data.begin(), data.end());
+            date = day;
+        };
+        TTDX_MSG request{CMD_HISTORY_DEALS, "000001SZ", 0, 0, 2000};
+        request.Date = 20261211;
+        d.decode(replyFrame(c.body, c.count > 100), request);
+        EXPECT_EQ(got.size(), c.count);
+        if (c.count > 0) {
+            EXPECT_TRUE(d.whole);
+            EXPECT_EQ(date, 20261211u);
+            for (std::size_t i = 0; i < c.prices.size(); ++i) EXPECT_EQ(got[i].Price, c.prices[i]) << i;
+            EXPECT_EQ(got[0].Time, 570);
+            EXPECT_EQ(got.back().Num, 0) << "history ticks carry no order count";
+            EXPECT_EQ(got.back().Side, c.count == 2000 ? 1999 % 3 : c.count == 3 ? 2 : 1);
+        } else if (c.body.size() > 2) {
+            EXPECT_EQ(d.whole, c.whole);
+        }
+    }
+
+    // Minutes: price delta, a number of no use, volume; an index's volume in hundreds.
+    Bytes minutes;
+    putU16(minutes, 3);
+    minutes.insert(minutes.end(), {0, 0, 0, 0});
+    for (const auto& [step, volume] : {std::pair{1025, 300}, {-5, 100}, {10, 0}}) {
+        AppendPacked(minutes, step);
+        AppendPacked(minutes, 7);
+        AppendPacked(minutes, volume);
+    }
+    for (const char* code : {"600489SH", "999999SH"}) {
+        Decoding d;
+        std::vector<TTDX_MIN> got;
+        d.events.OnDecodePacket_HISTORY_MINS = [&](TCallBackStockInfo&, std::span<const TTDX_MIN> data, std::uint32_t) {
+            got.assign(data.begin(), data.end());
+        };
+        TTDX_MSG request{CMD_HISTORY_MINS, code, 1, 0, 0};
+        request.Date = 20160104;
+        d.decode(replyFrame(minutes), request);
+        ASSERT_EQ(got.size(), 3u) << code;
+        EXPECT_FLOAT_EQ(got[1].Price, 10.20f);
+        EXPECT_FLOAT_EQ(got[2].Price, 10.30f);
+        const bool index = code[0] == '9';
+        EXPECT_EQ(got[0].Volume, index ? 30000 : 300);
+        EXPECT_FLOAT_EQ(got[1].AvgPrice, static_cast<float>((10.25 * 300 + 10.20 * 100) / 400)) << "volume-weighted";
+    }
 }

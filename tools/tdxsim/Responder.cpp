@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Gbk.h"
+#include "PackedNumbers.h"
 #include "QuoteProtocol.h"
 #include "TradingDay.h"
 
@@ -36,17 +37,7 @@ void putFloat(Bytes& b, double v) {
 
 // The packed number: six value bits and the sign in the first byte, seven value bits
 // in each following one, bit 7 saying that another byte follows.
-void putPacked(Bytes& b, std::int64_t v) {
-    std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-    std::uint8_t first = static_cast<std::uint8_t>((m & 0x3F) | (v < 0 ? 0x40 : 0));
-    m >>= 6;
-    b.push_back(static_cast<std::uint8_t>(first | (m ? 0x80 : 0)));
-    while (m) {
-        const auto byte = static_cast<std::uint8_t>(m & 0x7F);
-        m >>= 7;
-        b.push_back(static_cast<std::uint8_t>(byte | (m ? 0x80 : 0)));
-    }
-}
+void putPacked(Bytes& b, std::int64_t v) { AppendPacked(b, v); }
 
 std::uint16_t u16At(std::span<const std::uint8_t> b, std::size_t at) {
     return at + 1 < b.size() ? static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)) : 0;
