@@ -63,11 +63,12 @@ struct GroundTruthTrade {
     int volume, num, side;
 };
 
-inline std::vector<GroundTruthTrade> groundTruth(const char* code, const char* at) {
+// The trades of a code by a time of its day: the sample date's, or the date given (yyyymmdd).
+inline std::vector<GroundTruthTrade> groundTruth(const char* code, const char* at, const char* date = nullptr) {
     std::vector<GroundTruthTrade> out;
-    const QByteArray text = TdxsimProcess::run({QStringLiteral("--ground-truth"), QString::fromLatin1(code),
-                                                QStringLiteral("--at"), QString::fromLatin1(at)})
-                                 .value_or(QByteArray());
+    QStringList args{QStringLiteral("--ground-truth"), QString::fromLatin1(code), QStringLiteral("--at"), QString::fromLatin1(at)};
+    if (date) args << QStringLiteral("--date") << QString::fromLatin1(date);
+    const QByteArray text = TdxsimProcess::run(args).value_or(QByteArray());
     for (const QByteArray& line : text.split('\n')) {
         if (line.isEmpty() || line.startsWith('#')) continue;
         const QList<QByteArray> f = line.split('\t');

@@ -231,3 +231,91 @@ TEST(TdxsimClient, WaitsForASlowServerWithoutBlocking) {
     EXPECT_GT(pumpsWhileBusy, 300);
     EXPECT_EQ(w.losses, 0);
 }
+
+// A past trading day asked for by date: its ticks are tdxsim's ground truth of that date,
+// and its ticks, minute lines and day line agree with each other. A day without trading
+// is answered with nothing.
+TEST(TdxsimClient, APastDaysTicksMinutesAndDayLineAgree) {
+    TdxsimProcess server({QStringLiteral("--at"), QStringLiteral("14:30")});
+    ASSERT_GT(server.port(), 0);
+    const SyntheticMarket market(1, 20261211);
+    // The oldest day whose ticks the server keeps, and the day before it.
+    const std::uint32_t date = market.historyDates()[market.historyDates().size() - SyntheticMarket::kTickDays];
+    const std::uint32_t forgotten = market.historyDates()[market.historyDates().size() - SyntheticMarket::kTickDays - 1];
+    // The busiest stock of that day, so that its ticks take several windows.
+    const Security* busy = nullptr;
+    std::size_t most = 0;
+    for (const Security& s : market.securities(0))
+        if (s.kind == SecurityKind::Stock)
+            if (const std::size_t n = market.tradesOn(s, date).size(); n > most) {
+                most = n;
+                busy = &s;
+            }
+    ASSERT_GT(most, 4000u);
+    const std::vector<GroundTruthTrade> truth =
+        groundTruth((busy->code + "SZ").c_str(), "15:30", QString::number(date).toLatin1().constData());
+    ASSERT_EQ(truth.size(), most);
+
+    WatchedClient w(server.port());
+    ASSERT_TRUE(w.client.Connect());
+    std::vector<TTDX_DEALInfo> ticks;
+    bool lastWindow = false;
+    std::uint32_t start = 0;
+    w.client.OnDecodePacket_HISTORY_DEALS = [&](TCallBackStockInfo&, std::span<const TTDX_DEALInfo> d, std::uint32_t day, int) {
+        EXPECT_EQ(day, date);
+        ticks.insert(ticks.begin(), d.begin(), d.end());
+        lastWindow = d.size() < 2000;
+        start += 2000;
+        if (!lastWindow) w.client.Request_HISTORY_DEALS(busy->code, 0, date, start, 2000);
+    };
+    std::vector<TTDX_MIN> minutes;
+    w.client.OnDecodePacket_HISTORY_MINS = [&](TCallBackStockInfo&, std::span<const TTDX_MIN> d, std::uint32_t) {
+        minutes.assign(d.begin(), d.end());
+    };
+    std::vector<TTDX_DAYInfo> days;
+    w.client.OnDecodePacket_DAYS = [&](TCallBackStockInfo&, std::span<const TTDX_DAYInfo> d, int, int) {
+        days.assign(d.begin(), d.end());
+    };
+    w.client.Request_HISTORY_DEALS(busy->code, 0, date, 0, 2000);
+    w.client.Request_HISTORY_MINS(busy->code, 0, date);
+    w.client.Request_DAYS(busy->code, 0, 0, 100);
+    ASSERT_TRUE(w.runUntil([&] { return lastWindow && !minutes.empty() && !days.empty(); }, 20000));
+
+    ASSERT_EQ(ticks.size(), truth.size());
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+        ASSERT_EQ(ticks[i].Price, truth[i].price) << i;
+        ASSERT_EQ(ticks[i].Volume, truth[i].volume) << i;
+        ASSERT_EQ(ticks[i].Side, truth[i].side) << i;
+        ASSERT_EQ(ticks[i].Time, truth[i].second / 60) << i;
+    }
+    const auto bar = std::ranges::find_if(days, [&](const TTDX_DAYInfo& d) { return d.Date == date; });
+    ASSERT_NE(bar, days.end());
+    std::int64_t volume = 0;
+    double amount = 0;
+    for (const TTDX_DEALInfo& t : ticks) {
+        volume += t.Volume;
+        amount += t.Volume * 100.0 * t.Price / 1000.0;
+    }
+    EXPECT_EQ(bar->Volume, static_cast<float>(volume));
+    EXPECT_NEAR(bar->Amount, amount, amount * 1e-6);
+    EXPECT_NEAR(bar->Close, ticks.back().Price / 1000.0, 0.0005) << "day prices travel as floats";
+    ASSERT_EQ(minutes.size(), 240u);
+    std::int64_t minuteVolume = 0;
+    for (const TTDX_MIN& m : minutes) minuteVolume += m.Volume;
+    EXPECT_EQ(minuteVolume, volume);
+    EXPECT_NEAR(minutes.back().Price, bar->Close, 0.0005);
+
+    // A Sunday, and a day whose ticks the server no longer keeps: a count of 0.
+    ticks = {TTDX_DEALInfo{}};
+    minutes = {TTDX_MIN{}};
+    w.client.OnDecodePacket_HISTORY_DEALS = [&](TCallBackStockInfo&, std::span<const TTDX_DEALInfo> d, std::uint32_t, int) {
+        ticks.assign(d.begin(), d.end());
+    };
+    int answered = 0;
+    w.client.OnAfterReadData = [&](int) { ++answered; };
+    w.client.Request_HISTORY_DEALS(busy->code, 0, 20261213, 0, 2000);
+    w.client.Request_HISTORY_MINS(busy->code, 0, forgotten);
+    ASSERT_TRUE(w.runUntil([&] { return answered == 2; }, 10000));
+    EXPECT_TRUE(ticks.empty());
+    EXPECT_TRUE(minutes.empty());
+}

@@ -43,6 +43,10 @@ std::uint16_t u16At(std::span<const std::uint8_t> b, std::size_t at) {
     return at + 1 < b.size() ? static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)) : 0;
 }
 
+std::uint32_t u32At(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint32_t>(u16At(b, at)) | (static_cast<std::uint32_t>(u16At(b, at + 2)) << 16);
+}
+
 std::string_view codeAt(std::span<const std::uint8_t> b, std::size_t at) {
     if (at >= b.size()) return {};
     const auto* p = reinterpret_cast<const char*>(b.data() + at);
@@ -198,13 +202,12 @@ Bytes Responder::minutes(const Security& s, int second) const {
 
 Bytes Responder::days(const Security& s, std::size_t start, std::size_t count, bool floatVolume,
                       int second) const {
-    const std::vector<DayBar> all = m_market.daysAt(s, second);
-    const auto [from, to] = newestWindow(all.size(), start, count, kMaxDays);
+    const auto [from, to] = newestWindow(m_market.dayCount(s, second), start, count, kMaxDays);
+    const std::vector<DayBar> window = m_market.daysAt(s, second, from, to);
     Bytes body;
-    putU16(body, to - from);
+    putU16(body, window.size());
     std::int64_t close = 0;  // day prices go in 0.001 yuan, each open from the close before
-    for (std::size_t d = from; d < to; ++d) {
-        const DayBar& b = all[d];
+    for (const DayBar& b : window) {
         const std::int64_t open = b.open * 10LL;
         putU32(body, b.date);
         putPacked(body, open - close);
@@ -241,6 +244,52 @@ Bytes Responder::trades(const Security& s, std::size_t start, std::size_t count,
     return body;
 }
 
+Bytes Responder::historyTrades(const Security& s, std::uint32_t date, std::size_t start, std::size_t count,
+                               int second) const {
+    const std::vector<Trade> done = m_market.tradesOfDate(s, date, second);
+    const auto [from, to] = newestWindow(done.size(), start, count, kMaxTrades);
+    Bytes body;
+    putU16(body, to - from);
+    putU32(body, 0);
+    std::int64_t price = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const Trade& t = done[i];
+        putU16(body, static_cast<std::size_t>(t.second / 60));
+        putPacked(body, t.price - price);
+        putPacked(body, t.volume);
+        putPacked(body, t.side);
+        putPacked(body, 0);
+        price = t.price;
+    }
+    return body;
+}
+
+Bytes Responder::historyMinutes(const Security& s, std::uint32_t date, int second) const {
+    Bytes body;
+    const bool today = date == static_cast<std::uint32_t>(m_market.date());
+    // A past day's minutes of a stock or fund; today's of any security, as far as begun.
+    if (!m_market.ticksKept(date) || (!today && s.kind == SecurityKind::Index)) {
+        putU16(body, 0);
+        putU32(body, 0);
+        return body;
+    }
+    const auto bars = m_market.minutesOfDate(s, date, second);
+    const std::size_t n = today ? (second < session::kAuction ? 0 : static_cast<std::size_t>(session::minuteOf(second)) + 1)
+                                : bars.size();
+    const bool index = s.kind == SecurityKind::Index;
+    putU16(body, n);
+    putU32(body, 0);
+    std::int64_t price = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int64_t p = wireUnits(s, bars[i].price);
+        putPacked(body, p - price);
+        putPacked(body, 0);
+        putPacked(body, index ? bars[i].volume / 100 : bars[i].volume);
+        price = p;
+    }
+    return body;
+}
+
 Bytes Responder::reply(std::span<const std::uint8_t> request, int second) const {
     const std::span<const std::uint8_t> body = request.size() > 10 ? request.subspan(10) : request.subspan(0, 0);
     const std::uint16_t command = u16At(body, 0);
@@ -267,6 +316,16 @@ Bytes Responder::reply(std::span<const std::uint8_t> request, int second) const 
         }
         case CMD_DEALS:
             if (s && s->kind != SecurityKind::Index) answer = trades(*s, u16At(body, 10), u16At(body, 12), second);
+            break;
+        // date (u32), market (u16), code, start, count
+        case CMD_HISTORY_DEALS:
+            if (const Security* h = body.size() >= 18 ? m_market.find(u16At(body, 6), codeAt(body, 8)) : nullptr)
+                answer = historyTrades(*h, u32At(body, 2), u16At(body, 14), u16At(body, 16), second);
+            break;
+        // date (u32), market (u8), code
+        case CMD_HISTORY_MINS:
+            if (const Security* h = body.size() >= 13 ? m_market.find(body[6], codeAt(body, 7)) : nullptr)
+                answer = historyMinutes(*h, u32At(body, 2), second);
             break;
         case kSessionSetup:
             answer = {1};

@@ -36,6 +36,10 @@ private:
     Bytes minutes(const Security& s, int second) const;
     Bytes days(const Security& s, std::size_t start, std::size_t count, bool floatVolume, int second) const;
     Bytes trades(const Security& s, std::size_t start, std::size_t count, int second) const;
+    // A date's ticks and minute lines (today's as the clock stands; none for a day
+    // without trading).
+    Bytes historyTrades(const Security& s, std::uint32_t date, std::size_t start, std::size_t count, int second) const;
+    Bytes historyMinutes(const Security& s, std::uint32_t date, int second) const;
 
     const SyntheticMarket& m_market;
 };

@@ -417,35 +417,66 @@ std::array<MinuteBar, session::kMinutes> SyntheticMarket::minutesAt(const Securi
         }
         return bars;
     }
-    const std::span<const Trade> trades = tradesUntil(s, second);
-    std::int64_t volume = 0;
-    double amount = 0;
-    std::size_t t = 0;
-    for (int i = 0; i < session::kMinutes; ++i) {
-        std::int64_t minuteVolume = 0;
-        for (; t < trades.size() && session::minuteOf(trades[t].second) == i; ++t) {
-            minuteVolume += trades[t].volume;
-            amount += static_cast<double>(trades[t].volume) * trades[t].price;
-            last = trades[t].price;
-        }
-        volume += minuteVolume;
-        bars[static_cast<std::size_t>(i)] = {last, minuteVolume, volume ? amount / volume : last};
-    }
-    return bars;
+    return minuteBarsOf(tradesUntil(s, second), last);
 }
 
-std::vector<DayBar> SyntheticMarket::stockHistory(const Security& s) const {
-    std::vector<DayBar> bars = quietHistory(s);
-    for (std::size_t d = bars.size() - std::min<std::size_t>(bars.size(), kTradedHistory); d < bars.size(); ++d)
-        bars[d] = barOfTrades(m_historyDates[d], tradesOn(s, m_historyDates[d]));
-    return bars;
+DayBar SyntheticMarket::historyBar(const Security& s, std::uint32_t date) const {
+    if (!ticksKept(date)) {
+        const std::int32_t prev = closeOn(s, previousTradingDay(date));
+        return quietBar(date, prev, drawOpen(prev, streamSeed(daySeed(date), s, 5)), closeOn(s, date), s.liquid,
+                        streamSeed(daySeed(date), s, 6));
+    }
+    const std::uint64_t key = (static_cast<std::uint64_t>(s.market) << 56) ^
+                              (static_cast<std::uint64_t>(std::hash<std::string>{}(s.code)) << 24) ^ date;
+    {
+        const std::lock_guard lock(m_barsLock);
+        if (const auto it = m_bars.find(key); it != m_bars.end()) return it->second;
+    }
+    const DayBar bar = barOfTrades(date, tradesOn(s, date));
+    const std::lock_guard lock(m_barsLock);
+    return m_bars.emplace(key, bar).first->second;
+}
+
+std::size_t SyntheticMarket::dayCount(const Security& s, int second) const {
+    return m_historyDates.size() + (stateAt(s, second).traded() ? 1 : 0);
 }
 
 std::vector<DayBar> SyntheticMarket::daysAt(const Security& s, int second) const {
-    std::vector<DayBar> days = s.kind == SecurityKind::Index ? s.indexHistory : stockHistory(s);
-    const TapeState now = stateAt(s, second);
-    if (now.traded())
-        days.push_back({static_cast<std::uint32_t>(m_date), now.open, now.high, now.low, now.last, now.volume,
-                        now.amount, now.up, now.down});
+    return daysAt(s, second, 0, dayCount(s, second));
+}
+
+std::vector<DayBar> SyntheticMarket::daysAt(const Security& s, int second, std::size_t from, std::size_t to) const {
+    std::vector<DayBar> days;
+    to = std::min(to, dayCount(s, second));
+    for (std::size_t d = from; d < to; ++d) {
+        if (d == m_historyDates.size()) {
+            const TapeState now = stateAt(s, second);
+            days.push_back({static_cast<std::uint32_t>(m_date), now.open, now.high, now.low, now.last, now.volume,
+                            now.amount, now.up, now.down});
+        } else {
+            days.push_back(s.kind == SecurityKind::Index ? s.indexHistory[d] : historyBar(s, m_historyDates[d]));
+        }
+    }
     return days;
+}
+
+bool SyntheticMarket::ticksKept(std::uint32_t date) const {
+    const std::size_t kept = std::min<std::size_t>(kTickDays, m_historyDates.size());
+    return date == static_cast<std::uint32_t>(m_date) ||
+           std::binary_search(m_historyDates.end() - static_cast<std::ptrdiff_t>(kept), m_historyDates.end(), date);
+}
+
+std::vector<Trade> SyntheticMarket::tradesOfDate(const Security& s, std::uint32_t date, int second) const {
+    if (s.kind == SecurityKind::Index || !ticksKept(date)) return {};
+    if (date == static_cast<std::uint32_t>(m_date)) {
+        const std::span<const Trade> done = tradesUntil(s, second);
+        return {done.begin(), done.end()};
+    }
+    return tradesOn(s, date);
+}
+
+std::array<MinuteBar, session::kMinutes> SyntheticMarket::minutesOfDate(const Security& s, std::uint32_t date,
+                                                                        int second) const {
+    if (date == static_cast<std::uint32_t>(m_date)) return minutesAt(s, second);
+    return minuteBarsOf(tradesOfDate(s, date, second), closeOn(s, previousTradingDay(date)));
 }

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
+#include <unordered_map>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -13,15 +15,18 @@
 // One market across days: the directory depends on the seed alone; each security has one
 // price path over the trading days (seed and code), so a day's close is the next day's
 // previous close; a day's trades (seed, date and code) run from that day's open to its
-// close; the history's newest day is the bar of its trades, so what one date serves as
-// today is the history the next trading day serves. An index is the float-weighted
-// level of its members: its closes and opens agree from day to day, its older highs,
-// lows and volumes are estimates.
+// close. The server keeps the ticks of the newest kTickDays days: a stock's or fund's day
+// line of such a day is the bar of that day's trades (made when first asked for, then
+// kept), so its ticks, minutes and day line agree, and what one date serves as today is
+// the history the next trading day serves; older day lines are quiet bars around the
+// same price path, and their ticks are no longer served. An index
+// is the float-weighted level of its members: its closes and opens agree from day to
+// day, its older highs, lows and volumes are estimates.
 class SyntheticMarket {
 public:
-    // The newest history days whose bars come from their trades (the older ones are
-    // quiet bars, which keeps a day-line reply cheap).
-    static constexpr int kTradedHistory = 1;
+    // Each day's trades cost a generator run; a day line of hundreds of days made of
+    // trades would make a download of the whole market take minutes.
+    static constexpr std::size_t kTickDays = 10;
 
     SyntheticMarket(std::uint64_t seed, int date);
 
@@ -38,8 +43,18 @@ public:
     std::span<const Trade> tradesUntil(const Security& s, int second) const;
     TapeState stateAt(const Security& s, int second) const;
     std::array<MinuteBar, session::kMinutes> minutesAt(const Security& s, int second) const;
-    // The history and, once traded, today's line; oldest first.
+    // The history and, once traded, today's line; oldest first: all of them, or the
+    // window [from, to) of them (dayCount in all).
     std::vector<DayBar> daysAt(const Security& s, int second) const;
+    std::size_t dayCount(const Security& s, int second) const;
+    std::vector<DayBar> daysAt(const Security& s, int second, std::size_t from, std::size_t to) const;
+    // Whether the server keeps the ticks and minutes of this date: today's, and those of
+    // the newest kTickDays days of the history.
+    bool ticksKept(std::uint32_t date) const;
+    // A stock's or fund's trades of a date (today's by the second given, a past day's
+    // all), none for an index or a day without trading; and their 240 minute lines.
+    std::vector<Trade> tradesOfDate(const Security& s, std::uint32_t date, int second) const;
+    std::array<MinuteBar, session::kMinutes> minutesOfDate(const Security& s, std::uint32_t date, int second) const;
 
     // A trading day's close on the security's price path; an index's level.
     std::int32_t closeOn(const Security& s, std::uint32_t date) const;
@@ -50,15 +65,17 @@ public:
 
 private:
     std::uint64_t daySeed(std::uint32_t date) const { return m_baseSeed * 1000003ULL + date; }
-    // Stocks and funds: the bars of the history dates.
-    std::vector<DayBar> stockHistory(const Security& s) const;
-    // The quiet bars of the history dates.
+    // A stock's or fund's bar of a history date, made of its trades and then kept.
+    DayBar historyBar(const Security& s, std::uint32_t date) const;
+    // The quiet bars of the history dates (an index's estimates).
     std::vector<DayBar> quietHistory(const Security& s) const;
     void buildIndices();
 
     std::vector<Security> m_securities[2];
     std::vector<TTDX_STOCKINFO> m_directory[2];
     std::vector<std::uint32_t> m_historyDates;
+    mutable std::mutex m_barsLock;  // the server answers each client on a thread of its own
+    mutable std::unordered_map<std::uint64_t, DayBar> m_bars;
     std::uint64_t m_baseSeed;
     std::uint64_t m_seed;  // today's
     int m_date;

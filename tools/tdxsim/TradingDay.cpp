@@ -134,6 +134,25 @@ void generateTrades(Security& s, std::uint64_t seed, std::int32_t open, std::int
     call(kClose, close);
 }
 
+std::array<MinuteBar, session::kMinutes> minuteBarsOf(std::span<const Trade> trades, std::int32_t prevClose) {
+    std::array<MinuteBar, session::kMinutes> bars{};
+    std::int32_t last = prevClose;
+    std::int64_t volume = 0;
+    double amount = 0;
+    std::size_t t = 0;
+    for (int i = 0; i < session::kMinutes; ++i) {
+        std::int64_t minuteVolume = 0;
+        for (; t < trades.size() && session::minuteOf(trades[t].second) == i; ++t) {
+            minuteVolume += trades[t].volume;
+            amount += static_cast<double>(trades[t].volume) * trades[t].price;
+            last = trades[t].price;
+        }
+        volume += minuteVolume;
+        bars[static_cast<std::size_t>(i)] = {last, minuteVolume, volume ? amount / volume : last};
+    }
+    return bars;
+}
+
 DayBar barOfTrades(std::uint32_t date, std::span<const Trade> trades) {
     DayBar b{date, 0, 0, 0, 0, 0, 0, 0, 0};
     for (const Trade& t : trades) {

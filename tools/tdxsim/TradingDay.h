@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -25,6 +26,10 @@ void generateTrades(Security& s, std::uint64_t seed, std::int32_t open, std::int
 
 // The bar of a day's trades (time order).
 DayBar barOfTrades(std::uint32_t date, std::span<const Trade> trades);
+// The 240 minute lines of a day's trades (time order): each minute's last price (the one
+// before it when it has no trade, the previous close before the first), its volume and
+// the volume-weighted price since the open.
+std::array<MinuteBar, session::kMinutes> minuteBarsOf(std::span<const Trade> trades, std::int32_t prevClose);
 
 // The bar of a day whose trades are not drawn: its open and close, a high and a low
 // around them inside the limits of the previous close, and a volume of the size the
