@@ -79,6 +79,18 @@ std::string VolumeText(double lots) {
     return lots <= 90000 ? numbers::formatFixed(lots, 0) : numbers::formatFixed(lots / 10000, 1) + "万";
 }
 
+void SetPriceCells(TextGrid& grid, int row, double price, double prevClose, double open, double high, double low,
+                   double lots) {
+    grid.setCell(3, row, numbers::formatFixed((price - prevClose) * 100 / prevClose, 2));
+    grid.setCell(4, row, numbers::formatFixed(price, 2));
+    grid.setCell(9, row, numbers::formatFixed(open, 2));
+    grid.setCell(10, row, numbers::formatFixed(high, 2));
+    grid.setCell(11, row, numbers::formatFixed(low, 2));
+    grid.setCell(12, row, numbers::formatFixed(prevClose, 2));
+    grid.setCell(13, row, VolumeText(lots));
+    grid.setCell(14, row, percent((high - low) * 100 / prevClose));
+}
+
 std::optional<int> SignalNumber(float prevClose, float open, float price, float bandValue) {
     const float d = bandValue * prevClose / 100;
     float top = open + d, bottom = open - d;
@@ -174,17 +186,10 @@ void MainModel::TDXDecodePacket_PKDAT(std::span<const TTDX_PKDAT> data, int coun
 
         for (int row = kQuoteFirstDataRow; row < grid.rowCount(); ++row) {
             if (grid.cell(1, row) != code) continue;
-            grid.setCell(3, row, numbers::formatFixed((p - pc) * 100 / pc, 2));
-            grid.setCell(4, row, numbers::formatFixed(p, 2));
+            SetPriceCells(grid, row, p, pc, o, h, l, v);
             // Without float shares there is no turnover: 0.00, as an empty cell draws.
             const float floatShares = CellFloat(grid, 15, row);
             grid.setCell(8, row, numbers::formatFixed(floatShares != 0 ? v / floatShares : 0.0, 2));
-            grid.setCell(9, row, numbers::formatFixed(o, 2));
-            grid.setCell(10, row, numbers::formatFixed(h, 2));
-            grid.setCell(11, row, numbers::formatFixed(l, 2));
-            grid.setCell(12, row, numbers::formatFixed(pc, 2));
-            grid.setCell(13, row, VolumeText(v));
-            grid.setCell(14, row, percent((h - l) * 100 / pc));
         }
 
         if (code == quote.CurrentCode) snapshotOfCurrentStock(r);
@@ -332,7 +337,7 @@ void MainModel::TDXDisConnected() { pnlSTBar_40.caption = kDisconnectedText; }
 
 void MainModel::ReplyHandled(const TTDX_MSG& request, bool whole) {
     const bool ticks = request.MsgType == CMD_DEALS || request.MsgType == CMD_HISTORY_DEALS;
-    if (ticks && ReplayRouting && ReplayReplyHandled) ReplayReplyHandled(request, whole);
+    if ((ticks || request.MsgType == CMD_DAYS) && ReplayRouting && ReplayReplyHandled) ReplayReplyHandled(request, whole);
     if (request.MsgType == CMD_DAYS && DayReplyHandled) DayReplyHandled(request, whole);
 }
 

@@ -80,8 +80,11 @@ public:
     bool ReplayRouting = false;
     // Where the tick replies go while ReplayRouting is set (the replay's handler).
     std::function<void(const TCallBackStockInfo&, std::span<const TTDX_DEALInfo>)> ReplayDeals;
+    // And the day-line replies a past day's replay asked for (its bars): true when taken.
+    std::function<bool(const TCallBackStockInfo&, std::span<const TTDX_DAYInfo>)> ReplayDays;
     // Told of every reply (the request it answered, whether it came whole): the replay of
-    // its tick replies while ReplayRouting is set, the day download of its day lines.
+    // its tick and day-line replies while ReplayRouting is set, the day download of its
+    // day lines.
     std::function<void(const TTDX_MSG&, bool whole)> ReplayReplyHandled;
     std::function<void(const TTDX_MSG&, bool whole)> DayReplyHandled;
     int MarketInitCounter = 0;
@@ -151,3 +154,8 @@ std::string TrendComment(float s, float r);
 
 // A volume as the quote table shows it: whole lots up to 90000, else in 万 with one decimal.
 std::string VolumeText(double lots);
+
+// A quote-table row's price cells from a day's figures: 涨幅%, 现价, 今开, 最高, 最低, 昨收,
+// 总量 (lots) and 振幅%.
+void SetPriceCells(TextGrid& grid, int row, double price, double prevClose, double open, double high, double low,
+                   double lots);

@@ -79,8 +79,9 @@ TikvaneProgram::TikvaneProgram(const std::filesystem::path& folder)
     frmXG_NG->showKLine = [this](const std::string& code, const std::string& name) { frmMain->showKLineOf(code, name); };
     frmMain->showScreening = [this] { frmXG_NG->exec(); };
     // The main window's day-line handler: the reply becomes the stock's day file.
-    session.client().OnDecodePacket_DAYS = [this](TCallBackStockInfo& info, std::span<const TTDX_DAYInfo> days, int,
-                                                  int) { dataDLModel.TDXDecodePacket_DAYS(info, days); };
+    session.onDays = [this](TCallBackStockInfo& info, std::span<const TTDX_DAYInfo> days) {
+        dataDLModel.TDXDecodePacket_DAYS(info, days);
+    };
 
     if (const Status loaded = stockModel.btnLoadClick(model.quote); !loaded.isOk())
         showMessageBox({"提示信息", loaded.message(), MessageButtons::Ok, MessageIcon::Information});
@@ -89,7 +90,7 @@ TikvaneProgram::TikvaneProgram(const std::filesystem::path& folder)
 
 TikvaneProgram::~TikvaneProgram() {
     session.stop();
-    session.client().OnDecodePacket_DAYS = nullptr;
+    session.onDays = nullptr;
     session.onMinutes = nullptr;
     frmXG_NG.reset();
     frmPH_QT.reset();

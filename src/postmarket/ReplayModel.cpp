@@ -70,12 +70,16 @@ TfrmAnalyzeModel::TfrmAnalyzeModel(MainModel& main, const TfrmStockModel& direct
     m_main.ReplayDeals = [this](const TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data) {
         TDXDecodePacket_DEALS(info, data);
     };
+    m_main.ReplayDays = [this](const TCallBackStockInfo& info, std::span<const TTDX_DAYInfo> days) {
+        return TDXDecodePacket_DAYS(info, days);
+    };
     m_main.ReplayReplyHandled = [this](const TTDX_MSG& request, bool whole) { ReplyHandled(request, whole); };
     FormCreate();
 }
 
 TfrmAnalyzeModel::~TfrmAnalyzeModel() {
     m_main.ReplayDeals = nullptr;
+    m_main.ReplayDays = nullptr;
     m_main.ReplayReplyHandled = nullptr;
 }
 
@@ -114,7 +118,8 @@ int TfrmAnalyzeModel::RequestsKnown() const { return m_pool ? m_pool->known() : 
 bool TfrmAnalyzeModel::ConnectionsLost() const { return m_pool && m_pool->failed(); }
 
 void TfrmAnalyzeModel::ReplyHandled(const TTDX_MSG& request, bool whole) {
-    if (request.MsgType != CMD_DEALS || !m_pool) return;
+    const bool ours = request.MsgType == tickCommand() || (Date && request.MsgType == CMD_DAYS);
+    if (!ours || !m_pool) return;
     const int row = m_directory.index.find(numbers::trim(request.Code.substr(0, 6))) + 2;
     if (row < 2 || row >= static_cast<int>(m_replayed.size())) return;
     m_pool->replyHandled(row, request, whole);
@@ -132,13 +137,33 @@ void TfrmAnalyzeModel::UpdateProgress() {
     if (!m_main.ReplayRouting || !m_pool) return;
     const int known = m_pool->known();
     DLProgress = known == 0 ? 100 : (m_pool->finished() ? 100 : std::min(99, m_pool->answered() * 100 / known));
+    if (Date && m_pool->finished() && !m_pool->failed() && m_stocksWithTrades == 0) pnlTxt = kNoTicksOfDay;
     if (m_pool->failed()) pnlTxt = std::string(kConnectionLost) + ", " + std::to_string(m_pool->tasksLeft()) + "只股票未复盘";
+}
+
+void TfrmAnalyzeModel::requestTicks(Fetch& fetch, std::uint32_t start, TTDXManager& client) {
+    if (Date) client.Request_HISTORY_DEALS(fetch.request.key, fetch.request.market, Date, start, kWindow);
+    else client.Request_DEALS(fetch.request.key, fetch.request.market, start, kWindow);
+    fetch.lastWindow = 0;
+    ++fetch.windows;
+}
+
+void TfrmAnalyzeModel::requestDays(Fetch& fetch, std::uint32_t start, TTDXManager& client) {
+    // Trading days since the date are at most its weekdays since, and one more gives the
+    // close before it.
+    const QDate day = QDate::fromString(QString::number(Date), QStringLiteral("yyyyMMdd"));
+    qint64 weekdays = 0;
+    for (QDate d = day; d <= Today && weekdays < kDayWindow; d = d.addDays(1))
+        if (d.dayOfWeek() <= 5) ++weekdays;
+    client.Request_DAYS(fetch.request.key, fetch.request.market, start,
+                        static_cast<std::uint32_t>(std::clamp<qint64>(weekdays + 1 - start, 2, kDayWindow)));
+    fetch.lastDays = 0;
 }
 
 void TfrmAnalyzeModel::begin(int row, TTDXManager& client) {
     Fetch& fetch = m_fetching[row];
-    client.Request_DEALS(fetch.request.key, fetch.request.market, 0, kWindow);
-    fetch.windows = 1;
+    if (Date) requestDays(fetch, 0, client);
+    else requestTicks(fetch, 0, client);
 }
 
 bool TfrmAnalyzeModel::answered(int row, const TTDX_MSG& request, bool whole, TTDXManager& client) {
@@ -152,12 +177,28 @@ bool TfrmAnalyzeModel::answered(int row, const TTDX_MSG& request, bool whole, TT
         m_fetching.erase(it);
         return true;
     }
+    if (request.MsgType == CMD_DAYS) {
+        // Older day lines while the date is not reached and the server had a full window.
+        const bool more = !fetch.bar && fetch.lastDays == request.Count && fetch.oldestDay > Date &&
+                          request.Start + request.Count < 40 * kDayWindow;
+        if (more) requestDays(fetch, request.Start + request.Count, client);
+        else if (fetch.bar) requestTicks(fetch, 0, client);
+        else {
+            book(row, {});  // no bar that day: nothing traded
+            m_fetching.erase(it);
+            return true;
+        }
+        return false;
+    }
     // A full window may have older trades before it.
     if (fetch.lastWindow >= kWindow && fetch.windows < kMostWindows) {
-        fetch.lastWindow = 0;
-        client.Request_DEALS(fetch.request.key, fetch.request.market, request.Start + kWindow, kWindow);
-        ++fetch.windows;
+        requestTicks(fetch, request.Start + kWindow, client);
         return false;
+    }
+    if (fetch.bar && !fetch.trades.empty()) {
+        const TTDX_DAYInfo& b = *fetch.bar;
+        const double prevClose = fetch.prevClose > 0 ? fetch.prevClose : b.Open;
+        SetPriceCells(SGStock, row, b.Close, prevClose, b.Open, b.High, b.Low, b.Volume);
     }
     book(row, fetch.trades);
     m_fetching.erase(it);
@@ -165,7 +206,10 @@ bool TfrmAnalyzeModel::answered(int row, const TTDX_MSG& request, bool whole, TT
 }
 
 void TfrmAnalyzeModel::book(int row, const std::vector<TTDX_DEALInfo>& trades) {
-    if (!trades.empty()) AccumulateTrades(SGStock, row, trades);
+    if (!trades.empty()) {
+        AccumulateTrades(SGStock, row, trades);
+        ++m_stocksWithTrades;
+    }
     TradesBooked += static_cast<long long>(trades.size());
     m_booked[static_cast<std::size_t>(row)] = true;
     pnlTxt = "已处理完成【" + std::string(numbers::trim(SGStock.cell(1, row))) + "】...";
@@ -196,6 +240,7 @@ int TfrmAnalyzeModel::btnDealClick(TTDXManager& client) {
     m_booked.assign(m_replayed.size(), false);
     m_damaged.assign(m_replayed.size(), false);
     m_damagedReplies = 0;
+    m_stocksWithTrades = 0;
     m_main.ReplayRouting = true;
     const TextGrid& directory = m_directory.SGStock;
     std::vector<int> rows;
@@ -209,10 +254,11 @@ int TfrmAnalyzeModel::btnDealClick(TTDXManager& client) {
     }
     m_pool = std::make_unique<QuotePool>(client, Connections, RequestInterval);
     QuotePool::Job job;
-    job.command = CMD_DEALS;
+    job.command = tickCommand();
     job.begin = [this](int row, TTDXManager& on) {
         const std::optional<ReplayRequest> request = ReplayRequestOfRow(m_directory.SGStock, row - 2);
-        m_fetching[row] = Fetch{*request, {}, 0, 0};
+        m_fetching[row] = Fetch{};
+        m_fetching[row].request = *request;
         begin(row, on);
     };
     job.answered = [this](int row, const TTDX_MSG& request, bool whole, TTDXManager& on) {
@@ -222,6 +268,11 @@ int TfrmAnalyzeModel::btnDealClick(TTDXManager& client) {
     job.wire = [this](TTDXManager& extra) {
         extra.OnDecodePacket_DEALS = [this](TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data, int, int) {
             TDXDecodePacket_DEALS(info, data);
+        };
+        extra.OnDecodePacket_HISTORY_DEALS = [this](TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data,
+                                                    std::uint32_t, int) { TDXDecodePacket_DEALS(info, data); };
+        extra.OnDecodePacket_DAYS = [this](TCallBackStockInfo& info, std::span<const TTDX_DAYInfo> days, int, int) {
+            TDXDecodePacket_DAYS(info, days);
         };
         extra.onReplyHandled = [this](const TTDX_MSG& request, bool whole) { ReplyHandled(request, whole); };
     };
@@ -241,6 +292,22 @@ void TfrmAnalyzeModel::TDXDecodePacket_DEALS(const TCallBackStockInfo& info, std
     fetch->second.lastWindow = data.size();
 }
 
+bool TfrmAnalyzeModel::TDXDecodePacket_DAYS(const TCallBackStockInfo& info, std::span<const TTDX_DAYInfo> days) {
+    const std::string code(FixedText(info.Code, sizeof info.Code));
+    const int directoryRow = m_directory.index.find(numbers::trim(code));
+    const auto fetch = m_fetching.find(directoryRow + 2);
+    if (!Date || directoryRow < 0 || fetch == m_fetching.end()) return false;
+    Fetch& f = fetch->second;
+    f.lastDays = days.size();
+    if (!days.empty()) f.oldestDay = days.front().Date;
+    for (std::size_t i = 0; i < days.size(); ++i)
+        if (days[i].Date == Date) {
+            f.bar = days[i];
+            f.prevClose = i > 0 ? days[i - 1].Close : 0;
+        }
+    return true;
+}
+
 std::filesystem::path TfrmAnalyzeModel::compactFile(const std::filesystem::path& folder, const QDate& day) {
     return folder / "zijin" / (dayText(day) + ".bin");
 }
@@ -251,7 +318,7 @@ std::filesystem::path TfrmAnalyzeModel::fullFile(const std::filesystem::path& fo
 
 Status TfrmAnalyzeModel::btnSaveClick(const std::filesystem::path& folder, const QDate& today) {
     if (replaying()) return Status::error(kStillReplaying);
-    if (SGStock.rowCount() <= 2) return Status::error(kNothingToSave);
+    if (SGStock.rowCount() <= 2 || (Date && m_pool && m_stocksWithTrades == 0)) return Status::error(kNothingToSave);
     std::error_code ec;
     std::filesystem::create_directories(folder / "zijin", ec);
     if (ec) return Status::error("cannot create " + (folder / "zijin").string() + ": " + ec.message());
@@ -273,6 +340,16 @@ Status TfrmAnalyzeModel::Button1Click(const std::filesystem::path& folder, const
     setColumnWidths(SGStock);
     DLProgress = 100;
     return Status::ok();
+}
+
+std::optional<std::uint32_t> TfrmAnalyzeModel::DateToReplay(const QDate& day) const {
+    if (day == Today) return 0u;  // the server's current day, whatever the weekday
+    if (!day.isValid() || day > Today || day.dayOfWeek() > 5) return std::nullopt;
+    return static_cast<std::uint32_t>(day.year() * 10000 + day.month() * 100 + day.day());
+}
+
+QDate TfrmAnalyzeModel::ReplayedDay() const {
+    return Date ? QDate::fromString(QString::number(Date), QStringLiteral("yyyyMMdd")) : Today;
 }
 
 void TfrmAnalyzeModel::SGStockSelectCell(int column, int) { sortColumn = column; }

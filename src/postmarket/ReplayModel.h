@@ -34,6 +34,12 @@ class TTDXManager;
 // trades. Its windows are booked together once all are in, oldest trade first. The
 // stocks go out over `Connections` connections (QuotePool); the table is the same
 // whatever their number.
+//
+// A past day (Date) is replayed from the server's history ticks of that date, windowed
+// the same way; before its ticks each stock's day lines are asked for, newest first, until
+// the bar of that date is in: its close, open, high, low, volume and the close before
+// fill the row's price cells. A stock without a bar that day (suspended, not yet listed)
+// books nothing.
 // Whether the replay asks for a directory row's ticks, and as which key and market.
 struct ReplayRequest {
     std::string key;
@@ -47,6 +53,8 @@ public:
         "没找到此日的数据文件!!!注意日常复盘后,请点保存数据,以便以后查阅!";
     static constexpr const char* kStillReplaying = "复盘尚未完成, 请等复盘结束再保存数据";
     static constexpr const char* kNothingToSave = "没有可保存的复盘数据";
+    static constexpr const char* kNotATradingDay = "所选日期不是交易日";
+    static constexpr const char* kNoTicksOfDay = "服务器没有此日的成交数据 (非交易日, 或已超出服务器保存的天数)";
 
     TfrmAnalyzeModel(MainModel& main, const TfrmStockModel& directory);
     ~TfrmAnalyzeModel();
@@ -68,6 +76,16 @@ public:
     // ones it opens besides the program's own.
     int Connections = 1;
     int RequestInterval = 100;
+    // The day replayed: 0 for today's ticks, else a past date (yyyymmdd) and the day the
+    // replay runs on (the day lines are counted back from it).
+    std::uint32_t Date = 0;
+    QDate Today = QDate::currentDate();
+    static constexpr std::uint32_t kDayWindow = 800;  // day lines a reply holds at most
+    // The Date for a replay of `day`: 0 for today (whatever the weekday: the server's
+    // current day), nullopt for a past weekend or a day after today.
+    std::optional<std::uint32_t> DateToReplay(const QDate& day) const;
+    // The day of the replay: Date, or Today.
+    QDate ReplayedDay() const;
     bool sortDescending = true;
 
     void FormCreate();
@@ -95,13 +113,17 @@ public:
     // (every connection lost). A replay with any is partial.
     int MissingStocks() const;
     int DamagedReplies() const { return m_damagedReplies; }
+    // The stocks of the last replay that had trades on its day: none means the server has
+    // nothing of that day (no trading, or older than it keeps).
+    int StocksWithTrades() const { return m_stocksWithTrades; }
     // Every connection was lost before the replay was done.
     bool ConnectionsLost() const;
     // The connections the last replay used, and their pool (none before a replay).
     int ConnectionsUsed() const { return m_connectionsUsed; }
     QuotePool* pool() { return m_pool.get(); }
-    // Today's compact and full files in folder/zijin, replaced whole. Refused while the
-    // replay runs (its rows are still being booked) and for a table without stocks.
+    // The compact and full files of a day in folder/zijin, replaced whole. Refused while
+    // the replay runs (its rows are still being booked), for a table without stocks and
+    // for a past day's replay the server had no ticks of.
     Status btnSaveClick(const std::filesystem::path& folder, const QDate& today);
     // The full file of a day into the table; kNotFound when there is none.
     Status Button1Click(const std::filesystem::path& folder, const QDate& day);
@@ -113,6 +135,11 @@ public:
 
     // A tick reply while the routing flag is set: into the replay row of its code.
     void TDXDecodePacket_DEALS(const TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data);
+    // A day-line reply of a past day's replay: the bar of that day, and the close before
+    // it; false for a reply that is not the replay's.
+    bool TDXDecodePacket_DAYS(const TCallBackStockInfo& info, std::span<const TTDX_DAYInfo> days);
+    // The command of a replay's ticks: today's, or a past day's.
+    std::uint32_t tickCommand() const { return Date ? CMD_HISTORY_DEALS : CMD_DEALS; }
 
     static std::filesystem::path compactFile(const std::filesystem::path& folder, const QDate& day);
     static std::filesystem::path fullFile(const std::filesystem::path& folder, const QDate& day);
@@ -124,7 +151,14 @@ private:
         std::vector<TTDX_DEALInfo> trades;  // oldest first
         std::size_t lastWindow = 0;         // trades of the window just decoded
         int windows = 0;
+        // A past day: its bar once found, the close before it, and the day lines seen.
+        std::optional<TTDX_DAYInfo> bar;
+        float prevClose = 0;
+        std::size_t lastDays = 0;
+        std::uint32_t oldestDay = 0;
     };
+    void requestTicks(Fetch& fetch, std::uint32_t start, TTDXManager& client);
+    void requestDays(Fetch& fetch, std::uint32_t start, TTDXManager& client);
     void begin(int row, TTDXManager& client);
     bool answered(int row, const TTDX_MSG& request, bool whole, TTDXManager& client);
     void book(int row, const std::vector<TTDX_DEALInfo>& trades);
@@ -137,6 +171,7 @@ private:
     std::vector<bool> m_replayed, m_booked, m_damaged;
     std::map<int, Fetch> m_fetching;
     int m_damagedReplies = 0;
+    int m_stocksWithTrades = 0;
     int m_connectionsUsed = 0;
 };
 

@@ -2,6 +2,7 @@
 #include "ReplayWindow.h"
 
 #include <QDateEdit>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,6 +21,11 @@ TfrmAnalyze::TfrmAnalyze(TfrmAnalyzeModel& model, std::filesystem::path programF
     setWindowTitle(QStringLiteral("资金复盘分析"));
     resize(1000, 600);
 
+    replayDate = new QDateEdit(QDate::currentDate(), this);
+    replayDate->setCalendarPopup(true);
+    replayDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    replayDate->setMaximumDate(QDate::currentDate());
+    replayDate->setToolTip(QStringLiteral("复盘的日期"));
     btnDeal = new QPushButton(QStringLiteral("开始复盘"), this);
     btnSave = new QPushButton(QStringLiteral("保存数据"), this);
     pnlTxt = new PanelWidget(this);
@@ -45,6 +51,8 @@ TfrmAnalyze::TfrmAnalyze(TfrmAnalyzeModel& model, std::filesystem::path programF
     AddCsvExport(SGStock, [this] { return windowTitle(); });
 
     auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("复盘日期"), this));
+    top->addWidget(replayDate);
     top->addWidget(btnDeal);
     top->addWidget(btnSave);
     top->addWidget(pnlTxt, 1);
@@ -57,6 +65,14 @@ TfrmAnalyze::TfrmAnalyze(TfrmAnalyzeModel& model, std::filesystem::path programF
     layout->addWidget(SGStock, 1);
 
     connect(btnDeal, &QPushButton::clicked, this, [this] {
+        if (m_model.replaying()) return;
+        m_model.Today = QDate::currentDate();
+        const std::optional<std::uint32_t> date = m_model.DateToReplay(replayDate->date());
+        if (!date) {
+            showMessageBox({"提示信息", TfrmAnalyzeModel::kNotATradingDay, MessageButtons::Ok, MessageIcon::Information});
+            return;
+        }
+        m_model.Date = *date;
         btnDeal->setEnabled(false);  // at once: the queuing lets the next click in
         m_model.btnDealClick(m_client);
         syncFromModel();
@@ -69,7 +85,7 @@ TfrmAnalyze::TfrmAnalyze(TfrmAnalyzeModel& model, std::filesystem::path programF
             if (showMessageBox({"提示信息", question, MessageButtons::OkCancel, MessageIcon::Question}) != MessageAnswer::Ok)
                 return;
         }
-        if (const Status saved = m_model.btnSaveClick(m_folder, QDate::currentDate()); !saved.isOk())
+        if (const Status saved = m_model.btnSaveClick(m_folder, m_model.ReplayedDay()); !saved.isOk())
             showMessageBox({"提示信息", saved.message(), MessageButtons::Ok, MessageIcon::Information});
     });
     connect(Button1, &QPushButton::clicked, this, [this] {
@@ -90,6 +106,7 @@ void TfrmAnalyze::syncFromModel() {
     DLProgress->setValue(m_model.DLProgress);
     pnlTxt->setCaption(m_model.pnlTxt);
     btnDeal->setEnabled(!m_model.replaying());
+    replayDate->setEnabled(!m_model.replaying());
     SGStock->refresh();
 }
 

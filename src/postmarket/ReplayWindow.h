@@ -23,6 +23,7 @@ public:
     TfrmAnalyze(TfrmAnalyzeModel& model, std::filesystem::path programFolder, TTDXManager& client,
                 QWidget* parent = nullptr);
 
+    QDateEdit* replayDate;  // the day to replay, today by default
     QPushButton* btnDeal;
     QPushButton* btnSave;
     PanelWidget* pnlTxt;

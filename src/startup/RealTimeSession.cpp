@@ -22,6 +22,10 @@ RealTimeSession::RealTimeSession(MainModel& model) : m_model(model) {
         if (m_model.ReplayRouting && m_model.ReplayDeals) m_model.ReplayDeals(info, data);
     };
 
+    m_client.OnDecodePacket_DAYS = [this](TCallBackStockInfo& info, std::span<const TTDX_DAYInfo> days, int, int) {
+        const bool replays = m_model.ReplayRouting && m_model.ReplayDays && m_model.ReplayDays(info, days);
+        if (!replays && onDays) onDays(info, days);
+    };
     m_client.OnDecodePacket_MINS = [this](TCallBackStockInfo& info, std::span<const TTDX_MIN> data, int, int) {
         const int versions = minuteCharts.stock.version + minuteCharts.index.version;
         MinuteSeries& store = minuteCharts.TDXDecodePacket_MINS(m_model, info, data);

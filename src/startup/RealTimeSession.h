@@ -28,6 +28,8 @@ public:
     // that changed one (the windows redraw it).
     MinuteCharts minuteCharts;
     std::function<void(MinuteSeries& changed)> onMinutes;
+    // The day-line replies, but for those of a replay (which go to MainModel::ReplayDays).
+    std::function<void(TCallBackStockInfo&, std::span<const TTDX_DAYInfo>)> onDays;
 
     // Both timers run from the start, as the window's do.
     void start();

@@ -310,7 +310,11 @@ TEST_F(MainWindowFixture, TheReplayFillsItsTableWhileThePollingWaits) {
         pumpUntil([] { return false; }, 300);
         const QString shots = QStringLiteral(SCREENSHOT_DIR);
         QDir().mkpath(shots);
-        EXPECT_TRUE(dialog.grab().save(shots + QStringLiteral("/replay-window.png")));
+        for (const QSize size : {QSize(1024, 641), QSize(1920, 1080)}) {
+            dialog.resize(size);
+            pumpUntil([] { return false; }, 100);
+            EXPECT_TRUE(dialog.grab().save(shots + QStringLiteral("/replay-window-%1x%2.png").arg(size.width()).arg(size.height())));
+        }
         dialog.reject();
     });
     program->frmMain->mmClickAll(41);

@@ -19,6 +19,7 @@
 #include "Responder.h"
 #include "SyntheticMarket.h"
 #include "TableFile.h"
+#include "TradingDay.h"
 
 namespace {
 
@@ -131,4 +132,71 @@ TEST(ReplayEndToEnd, AServerLostHalfWayEndsTheReplayWithAnError) {
     EXPECT_EQ(cli.exitCode(), 1);
     said += cli.readAllStandardError();
     EXPECT_TRUE(said.contains("stocks were not replayed whole") && said.contains("连接中断")) << said.toStdString();
+}
+
+// A past day through --date: each sampled stock's flow columns are an independent booking
+// of tdxsim's trades of that date, its price cells that day's bar; the files carry the
+// date's name. A weekend and a day the server no longer keeps fail with one line and
+// save nothing.
+TEST(ReplayEndToEnd, APastDayIsBookedFromThatDaysTicksAndSavedUnderItsDate) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
+    TdxsimProcess server;
+    ASSERT_GT(server.port(), 0);
+    const SyntheticMarket market(1, 20261211);
+    const std::vector<std::uint32_t>& history = market.historyDates();
+    const std::uint32_t date = history[history.size() - 3];
+    const auto replay = [&](const QString& day) {
+        QProcess cli;
+        cli.start(QStringLiteral(TIKVANE_CLI_PATH),
+                  replayArgs(server.port(), folder.path()) + QStringList{QStringLiteral("--connections"), QStringLiteral("4"),
+                                                                         QStringLiteral("--date"), day,
+                                                                         QStringLiteral("--save"), QStringLiteral("--tsv")});
+        EXPECT_TRUE(cli.waitForFinished(600000));
+        return std::tuple{cli.exitCode(), cli.readAllStandardOutput(), cli.readAllStandardError()};
+    };
+    const auto [code, table, said] = replay(QString::number(date));
+    ASSERT_EQ(code, 0) << said.toStdString();
+    const std::filesystem::path root = folder.path().toStdString();
+    const QDate day = QDate::fromString(QString::number(date), QStringLiteral("yyyyMMdd"));
+    EXPECT_TRUE(std::filesystem::exists(TfrmAnalyzeModel::compactFile(root, day)));
+    EXPECT_TRUE(std::filesystem::exists(TfrmAnalyzeModel::fullFile(root, day)));
+
+    TextGrid directory(0, 0);
+    ASSERT_TRUE(readTableFile(root / "band.bin", directory, TableReadMode::StopAtBlankRow).isOk());
+    const QList<QByteArray> lines = table.split('\n');
+    int checked = 0, busy = 0;
+    for (int i = 0; i < directory.rowCount(); ++i) {
+        if (!ReplayRequestOfRow(directory, i)) continue;
+        const std::string stock(directory.cell(0, i));
+        const Security* s = market.find(stock[0] == '6' ? 1 : 0, stock);
+        ASSERT_NE(s, nullptr);
+        const std::vector<Trade> trades = market.tradesOn(*s, date);
+        if (i % 60 != 0 && trades.size() <= 6000) continue;
+        SCOPED_TRACE(stock);
+        busy += trades.size() > 6000;
+        const QList<QByteArray> cells = lines[i + 1].split('\t');
+        ASSERT_EQ(cells[1].toStdString(), stock);
+        ReferenceRow reference(*numbers::parseFloat(cells[15].toStdString()));
+        for (const Trade& t : trades) reference.book({t.second, t.price * 10, t.volume, 0, t.side});
+        for (int c = 42; c < kQuoteColumnCount; ++c) ASSERT_EQ(cells[c].toStdString(), reference.text(c)) << "column " << c;
+        const DayBar bar = barOfTrades(date, trades);
+        EXPECT_EQ(cells[4].toStdString(), numbers::formatFixed(bar.close / 100.0, 2));
+        EXPECT_EQ(cells[9].toStdString(), numbers::formatFixed(bar.open / 100.0, 2));
+        EXPECT_EQ(cells[12].toStdString(), numbers::formatFixed(market.closeOn(*s, history[history.size() - 4]) / 100.0, 2));
+        ++checked;
+    }
+    EXPECT_GT(checked, 60);
+    EXPECT_GT(busy, 0) << "stocks of more than 6,000 trades are booked whole";
+
+    // A Saturday, and a day older than the server keeps its ticks.
+    const std::uint32_t forgotten = history[history.size() - SyntheticMarket::kTickDays - 1];
+    for (const QString& other : {QStringLiteral("20261212"), QString::number(forgotten)}) {
+        const auto [failed, out, why] = replay(other);
+        EXPECT_EQ(failed, 1);
+        const QByteArray last = why.trimmed().split('\n').back();
+        EXPECT_TRUE(last.startsWith("tikvane-cli: ") && last.contains(other.toLatin1())) << why.toStdString();
+        EXPECT_FALSE(std::filesystem::exists(TfrmAnalyzeModel::fullFile(
+            root, QDate::fromString(other, QStringLiteral("yyyyMMdd")))));
+    }
 }

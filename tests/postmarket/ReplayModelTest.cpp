@@ -251,3 +251,39 @@ TEST_F(Replay, SavingTwiceReplacesBothFilesAndTheFullOneReadsBack) {
     EXPECT_EQ(missing.message(), TfrmAnalyzeModel::kNotFound);
     EXPECT_EQ(replay->SGStock.rowCount(), saved.rowCount());
 }
+
+// A past day over the program's own connection: the day lines go to the replay (not to a
+// day download), each stock's flow is its trades of that date, its price cells that
+// day's bar; a day the server no longer keeps books nothing and saves nothing.
+TEST_F(Replay, APastDayIsBookedFromItsHistoryTicksAndPricedFromItsBar) {
+    replay->Today = QDate(2026, 12, 13);  // a Sunday
+    EXPECT_EQ(replay->DateToReplay(QDate(2026, 12, 13)), 0u) << "today: the server's current day";
+    EXPECT_EQ(replay->DateToReplay(QDate(2026, 12, 12)), std::nullopt) << "a Saturday";
+    EXPECT_EQ(replay->DateToReplay(QDate(2026, 12, 14)), std::nullopt) << "after today";
+    EXPECT_EQ(replay->DateToReplay(QDate(2026, 12, 9)), 20261209u);
+
+    int downloaded = 0;
+    session->onDays = [&](TCallBackStockInfo&, std::span<const TTDX_DAYInfo>) { ++downloaded; };
+    const std::vector<std::uint32_t>& history = served->market.historyDates();
+    replay->Date = history[history.size() - 2];
+    run(1);
+    EXPECT_EQ(downloaded, 0);
+    const Security& s = *served->market.find(1, "600111");
+    const std::vector<Trade> day = served->market.tradesOn(s, replay->Date);
+    ReferenceRow reference(*numbers::parseFloat(replay->SGStock.cell(15, 9)));
+    for (const Trade& t : day) reference.book({t.second, t.price * 10, t.volume, 0, t.side});
+    for (int c = 42; c < kQuoteColumnCount; ++c) ASSERT_EQ(replay->SGStock.cell(c, 9), reference.text(c)) << c;
+    EXPECT_EQ(replay->SGStock.cell(4, 9), numbers::formatFixed(day.back().price / 100.0, 2));
+    EXPECT_EQ(replay->SGStock.cell(12, 9),
+              numbers::formatFixed(served->market.closeOn(s, history[history.size() - 3]) / 100.0, 2));
+    EXPECT_EQ(replay->StocksWithTrades(), 4);
+    ASSERT_TRUE(replay->btnSaveClick(root(), replay->ReplayedDay()).isOk());
+    EXPECT_TRUE(std::filesystem::exists(root() / "zijin" / (std::to_string(replay->Date) + "all.bin")));
+
+    replay->Date = history[history.size() - SyntheticMarket::kTickDays - 1];
+    run(1);
+    EXPECT_EQ(replay->StocksWithTrades(), 0);
+    EXPECT_EQ(replay->pnlTxt, TfrmAnalyzeModel::kNoTicksOfDay);
+    EXPECT_EQ(replay->btnSaveClick(root(), replay->ReplayedDay()).message(), TfrmAnalyzeModel::kNothingToSave);
+    EXPECT_FALSE(std::filesystem::exists(root() / "zijin" / (std::to_string(replay->Date) + "all.bin")));
+}

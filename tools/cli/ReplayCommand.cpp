@@ -26,6 +26,7 @@ struct ReplayOptions {
     std::optional<int> connections;
     bool save = false;
     std::optional<TextTableFormat> format;
+    QDate date;  // a past day; invalid for today
 };
 
 std::optional<ReplayOptions> parseOptions(const std::vector<std::string>& args) {
@@ -44,6 +45,10 @@ std::optional<ReplayOptions> parseOptions(const std::vector<std::string>& args) 
             else if (a == "--port" && n && *n > 0 && *n < 65536) o.port = *n;
             else if (a == "--interval" && n && *n >= 0) o.interval = *n;
             else if (a == "--connections" && n && *n >= 1 && *n <= kMostConnections) o.connections = *n;
+            else if (a == "--date" && v.size() == 8 && n) {
+                o.date = QDate::fromString(QString::fromStdString(v), QStringLiteral("yyyyMMdd"));
+                if (!o.date.isValid()) return std::nullopt;
+            }
             else return std::nullopt;
         }
     }
@@ -65,8 +70,20 @@ int runReplayCommand(int argc, char** argv, const std::vector<std::string>& args
     const std::optional<ReplayOptions> options = parseOptions(args);
     if (!options) {
         std::cerr << "usage: tikvane-cli replay [--host H] [--port P] [--folder DIR] [--interval MS] [--connections 1-"
-                  << kMostConnections << "] [--save] [--tsv|--csv]\n";
+                  << kMostConnections << "] [--date YYYYMMDD] [--save] [--tsv|--csv]\n";
         return 2;
+    }
+    const QDate today = QDate::currentDate();
+    const QDate day = options->date.isValid() ? options->date : today;
+    const std::string dayText = day.toString(QStringLiteral("yyyyMMdd")).toStdString();
+    if (day > today) {
+        std::cerr << "tikvane-cli: " << dayText << " is after today\n";
+        return 1;
+    }
+    if (options->date.isValid() && day.dayOfWeek() > 5) {
+        std::cerr << "tikvane-cli: " << dayText << " is a " << (day.dayOfWeek() == 6 ? "Saturday" : "Sunday")
+                  << ", not a trading day\n";
+        return 1;
     }
     QCoreApplication app(argc, argv);
     const std::filesystem::path folder = FolderOrProgramFolder(options->folder);
@@ -96,6 +113,7 @@ int runReplayCommand(int argc, char** argv, const std::vector<std::string>& args
     TfrmAnalyzeModel replay(model, models.directory);
     replay.Connections = options->connections.value_or(ReadConnections(folder));
     replay.RequestInterval = session.requestInterval();
+    if (options->date.isValid() && day != today) replay.Date = static_cast<std::uint32_t>(std::stoul(dayText));
     QElapsedTimer took;
     took.start();
     const int stocks = replay.btnDealClick(client);
@@ -139,16 +157,21 @@ int runReplayCommand(int argc, char** argv, const std::vector<std::string>& args
         return 1;
     }
 
+    if (replay.Date && replay.StocksWithTrades() == 0) {
+        std::cerr << "tikvane-cli: no ticks of " << dayText << " at " << client.Host << ":" << client.Port
+                  << ": not a trading day, or older than the server keeps" << (options->save ? "; nothing was saved" : "")
+                  << '\n';
+        return 1;
+    }
     std::cerr << "replay: " << stocks << " stocks, " << replay.RequestsAnswered() << " requests, "
               << groupThousands(replay.TradesBooked) << " trades in " << seconds(elapsed) << '\n';
     if (options->save) {
-        const QDate today = QDate::currentDate();
-        if (const Status saved = replay.btnSaveClick(folder, today); !saved.isOk()) {
+        if (const Status saved = replay.btnSaveClick(folder, day); !saved.isOk()) {
             std::cerr << "tikvane-cli: " << saved.message() << '\n';
             return 1;
         }
-        std::cerr << "replay: saved " << TfrmAnalyzeModel::compactFile(folder, today).string() << " and "
-                  << TfrmAnalyzeModel::fullFile(folder, today).string() << '\n';
+        std::cerr << "replay: saved " << TfrmAnalyzeModel::compactFile(folder, day).string() << " and "
+                  << TfrmAnalyzeModel::fullFile(folder, day).string() << '\n';
     }
     const TextGrid& table = replay.SGStock;
     if (options->format) {

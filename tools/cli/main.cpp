@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
                  " [--offset N] [--out FILE.png]\n"
                  "       tikvane-cli chart minute CODE --host H [--port P] [--folder DIR] [--width W] [--height H]"
                  " [--out FILE.png]\n"
-                 "       tikvane-cli replay [--host H] [--port P] [--folder DIR] [--interval MS] [--connections N] [--save]"
-                 " [--tsv|--csv]\n"
+                 "       tikvane-cli replay [--host H] [--port P] [--folder DIR] [--interval MS] [--connections N]"
+                 " [--date YYYYMMDD] [--save] [--tsv|--csv]\n"
                  "       tikvane-cli analysis build [--folder DIR] [--days N]\n"
                  "       tikvane-cli screen [--folder DIR] [--tsv]\n"
                  "       tikvane-cli update [--url URL] [--folder DIR]\n";
