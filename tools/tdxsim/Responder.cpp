@@ -3,6 +3,8 @@
 
 #include <zlib.h>
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <cstring>
 
@@ -18,6 +20,13 @@ constexpr std::size_t kCompressAbove = 128;
 constexpr std::uint16_t kSessionSetup = 0x000d;
 constexpr std::uint16_t kServerInfo = 0x0fdb;
 constexpr std::uint16_t kDaysFloatVolume = 0x052d;
+constexpr std::uint16_t kSecurityCount = 0x044e;
+constexpr std::uint16_t kInfoCategories = 0x02cf;
+constexpr std::uint16_t kInfoContent = 0x02d0;
+constexpr std::uint16_t kExRights = 0x000f;
+constexpr std::uint16_t kFinance = 0x0010;
+constexpr std::uint16_t kBlockMeta = 0x02c5;
+constexpr std::uint16_t kBlockPiece = 0x06b9;
 
 void putU16(Bytes& b, std::size_t v) {
     b.push_back(static_cast<std::uint8_t>(v & 0xFF));
@@ -52,6 +61,26 @@ std::string_view codeAt(std::span<const std::uint8_t> b, std::size_t at) {
     const auto* p = reinterpret_cast<const char*>(b.data() + at);
     const std::size_t room = std::min<std::size_t>(6, b.size() - at);
     return {p, static_cast<std::size_t>(std::find(p, p + room, '\0') - p)};
+}
+
+// A zero-padded text field of at most `size` bytes.
+std::string_view textAt(std::span<const std::uint8_t> b, std::size_t at, std::size_t size) {
+    if (at >= b.size()) return {};
+    const auto* p = reinterpret_cast<const char*>(b.data() + at);
+    const std::size_t room = std::min(size, b.size() - at);
+    return {p, static_cast<std::size_t>(std::find(p, p + room, '\0') - p)};
+}
+
+void putText(Bytes& b, std::string_view text, std::size_t size) {
+    const std::size_t n = std::min(text.size(), size - 1);  // always ends with a zero
+    b.insert(b.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+    b.insert(b.end(), size - n, 0);
+}
+
+void putSecurity(Bytes& b, int market, std::string_view code) {
+    b.push_back(static_cast<std::uint8_t>(market));
+    putText(b, code, 7);
+    b.pop_back();  // six characters, no zero
 }
 
 // Prices go on the wire in units of 1/D yuan: 0.01 for two decimals, 0.001 for three.
@@ -130,7 +159,7 @@ Bytes Responder::snapshots(std::span<const std::uint8_t> body, int second) const
     const std::int64_t serverTime = std::max<std::int64_t>(10000, hhmmss * 100LL);
     for (std::size_t i = 0; i < asked && n < kMaxSnapshots && 12 + 7 * i + 7 <= body.size(); ++i) {
         const std::size_t at = 12 + 7 * i;
-        const Security* s = m_market.find(body[at], codeAt(body, at + 1));
+        const Security* s = lookup(body[at], codeAt(body, at + 1));
         if (!s) continue;  // unknown securities are left out of the answer
         ++n;
         const TapeState st = m_market.stateAt(*s, second);
@@ -138,8 +167,7 @@ Bytes Responder::snapshots(std::span<const std::uint8_t> body, int second) const
         const Book book = s->kind == SecurityKind::Index ? Book{} : bookAt(*s, st, trades.empty() ? 2 : trades.back().side);
         const std::int64_t price = wireUnits(*s, st.last);
         const auto relative = [&](std::int32_t v) { putPacked(out, v ? wireUnits(*s, v) - price : -price); };
-        out.push_back(static_cast<std::uint8_t>(s->market));
-        out.insert(out.end(), s->code.begin(), s->code.end());
+        out.insert(out.end(), body.begin() + static_cast<std::ptrdiff_t>(at), body.begin() + static_cast<std::ptrdiff_t>(at + 7));
         putU16(out, 0);  // head word
         putPacked(out, price);
         putPacked(out, wireUnits(*s, s->prevClose) - price);
@@ -290,10 +318,103 @@ Bytes Responder::historyMinutes(const Security& s, std::uint32_t date, int secon
     return body;
 }
 
+const Security* Responder::lookup(int market, std::string_view code) const {
+    if (market == 1 && code == "000001") return m_market.find(1, "999999");
+    return m_market.find(market, code);
+}
+
+Bytes Responder::infoCategories(const Security& s) const {
+    const CompanyData::InfoFile file = m_company.infoFile(s);
+    Bytes body;
+    putU16(body, file.categories.size());
+    for (const CompanyData::Category& c : file.categories) {
+        putText(body, c.name, 64);
+        putText(body, file.name, 80);
+        putU32(body, c.offset);
+        putU32(body, c.length);
+    }
+    return body;
+}
+
+Bytes Responder::infoContent(const Security& s, std::string_view file, std::size_t offset, std::size_t length) const {
+    const CompanyData::InfoFile info = m_company.infoFile(s);
+    const std::string_view text = file == info.name ? std::string_view(info.text) : std::string_view();
+    const std::size_t from = std::min(offset, text.size());
+    const std::size_t n = std::min({length, kMaxFilePiece, text.size() - from});
+    Bytes body;
+    putU16(body, s.market);
+    putText(body, s.code, 7);
+    body.pop_back();
+    putU16(body, 0);
+    putU16(body, n);
+    body.insert(body.end(), text.begin() + static_cast<std::ptrdiff_t>(from),
+                text.begin() + static_cast<std::ptrdiff_t>(from + n));
+    return body;
+}
+
+Bytes Responder::exRights(const Security& s) const {
+    const std::vector<CompanyData::ExRights> records = m_company.exRights(s);
+    if (!CompanyData::hasCompany(s)) return {};
+    Bytes body;
+    putU16(body, 1);
+    putSecurity(body, s.market, s.code);
+    putU16(body, records.size());
+    for (const CompanyData::ExRights& x : records) {
+        putSecurity(body, s.market, s.code);
+        body.push_back(0);
+        putU32(body, x.date);
+        body.push_back(x.category);
+        for (const float v : x.values) putFloat(body, v);
+    }
+    return body;
+}
+
+Bytes Responder::finance(const Security& s) const {
+    if (!CompanyData::hasCompany(s)) return {};
+    const CompanyData::Finance f = m_company.finance(s);
+    Bytes body;
+    putU16(body, 1);
+    putSecurity(body, s.market, s.code);
+    putFloat(body, f.floatShares);
+    putU16(body, f.province);
+    putU16(body, f.industry);
+    putU32(body, f.updated);
+    putU32(body, f.listed);
+    for (const float v : f.figures) putFloat(body, v);
+    return body;
+}
+
+// The size, a zero, the MD5 of the file as 32 hex digits, a zero.
+Bytes Responder::blockMeta(std::string_view file) const {
+    const std::string* content = m_company.blockFile(file);
+    if (!content) return {};
+    Bytes body;
+    putU32(body, static_cast<std::uint32_t>(content->size()));
+    body.push_back(0);
+    const QByteArray md5 = QCryptographicHash::hash(QByteArrayView(content->data(), static_cast<qsizetype>(content->size())),
+                                                    QCryptographicHash::Md5).toHex();
+    body.insert(body.end(), md5.begin(), md5.end());
+    body.push_back(0);
+    return body;
+}
+
+// The piece's length (u32), then the piece: at most kMaxFilePiece bytes from the offset.
+Bytes Responder::blockPiece(std::string_view file, std::size_t offset, std::size_t length) const {
+    const std::string* content = m_company.blockFile(file);
+    const std::string_view text = content ? std::string_view(*content) : std::string_view();
+    const std::size_t from = std::min(offset, text.size());
+    const std::size_t n = std::min({length, kMaxFilePiece, text.size() - from});
+    Bytes body;
+    putU32(body, static_cast<std::uint32_t>(n));
+    body.insert(body.end(), text.begin() + static_cast<std::ptrdiff_t>(from),
+                text.begin() + static_cast<std::ptrdiff_t>(from + n));
+    return body;
+}
+
 Bytes Responder::reply(std::span<const std::uint8_t> request, int second) const {
     const std::span<const std::uint8_t> body = request.size() > 10 ? request.subspan(10) : request.subspan(0, 0);
     const std::uint16_t command = u16At(body, 0);
-    const Security* s = body.size() >= 10 ? m_market.find(body[2], codeAt(body, 4)) : nullptr;
+    const Security* s = body.size() >= 10 ? lookup(body[2], codeAt(body, 4)) : nullptr;
     Bytes answer;
     switch (command) {
         case CMD_INITMARKET: {
@@ -319,13 +440,38 @@ Bytes Responder::reply(std::span<const std::uint8_t> request, int second) const 
             break;
         // date (u32), market (u16), code, start, count
         case CMD_HISTORY_DEALS:
-            if (const Security* h = body.size() >= 18 ? m_market.find(u16At(body, 6), codeAt(body, 8)) : nullptr)
+            if (const Security* h = body.size() >= 18 ? lookup(u16At(body, 6), codeAt(body, 8)) : nullptr)
                 answer = historyTrades(*h, u32At(body, 2), u16At(body, 14), u16At(body, 16), second);
             break;
         // date (u32), market (u8), code
         case CMD_HISTORY_MINS:
-            if (const Security* h = body.size() >= 13 ? m_market.find(body[6], codeAt(body, 7)) : nullptr)
+            if (const Security* h = body.size() >= 13 ? lookup(body[6], codeAt(body, 7)) : nullptr)
                 answer = historyMinutes(*h, u32At(body, 2), second);
+            break;
+        case kSecurityCount:
+            if (body.size() >= 4 && u16At(body, 2) <= 1) putU16(answer, m_market.directory(u16At(body, 2)).size());
+            break;
+        // market (u16), code, 4 bytes
+        case kInfoCategories:
+            if (s) answer = infoCategories(*s);
+            break;
+        // market (u16), code, 2 bytes, file name (80), offset (u32), length (u32), 4 bytes
+        case kInfoContent:
+            if (s && body.size() >= 100) answer = infoContent(*s, textAt(body, 12, 80), u32At(body, 92), u32At(body, 96));
+            break;
+        // securities (u16, 1), market (u8), code
+        case kExRights:
+        case kFinance:
+            if (const Security* c = body.size() >= 11 ? lookup(body[4], codeAt(body, 5)) : nullptr)
+                answer = command == kExRights ? exRights(*c) : finance(*c);
+            break;
+        // file name (40)
+        case kBlockMeta:
+            answer = blockMeta(textAt(body, 2, 40));
+            break;
+        // offset (u32), length (u32), file name (100)
+        case kBlockPiece:
+            if (body.size() >= 11) answer = blockPiece(textAt(body, 10, 100), u32At(body, 2), u32At(body, 6));
             break;
         case kSessionSetup:
             answer = {1};

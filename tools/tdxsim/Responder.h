@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CompanyData.h"
 #include "SyntheticMarket.h"
 
 using Bytes = std::vector<std::uint8_t>;
@@ -22,15 +23,21 @@ public:
     static constexpr std::size_t kMaxSnapshots = 80;
     static constexpr std::size_t kMaxTrades = 2000;
     static constexpr std::size_t kMaxDays = 800;
+    // A piece of a company's information file or of a block file; a client asks for a
+    // block file in pieces of this size.
+    static constexpr std::size_t kMaxFilePiece = 30000;
     // A second after the close, when the whole day is served.
     static constexpr int kAfterClose = 24 * 3600 - 1;
 
-    explicit Responder(const SyntheticMarket& market) : m_market(market) {}
+    explicit Responder(const SyntheticMarket& market) : m_market(market), m_company(market) {}
     Bytes reply(std::span<const std::uint8_t> request, int second = kAfterClose) const;
 
     static Bytes frame(std::span<const std::uint8_t> request, const Bytes& body);
 
 private:
+    // A security by market and code; market 1 code 000001 is the Shanghai composite
+    // (999999), as clients name it in Shanghai.
+    const Security* lookup(int market, std::string_view code) const;
     Bytes directory(int market, std::size_t start) const;
     Bytes snapshots(std::span<const std::uint8_t> body, int second) const;
     Bytes minutes(const Security& s, int second) const;
@@ -40,6 +47,13 @@ private:
     // without trading).
     Bytes historyTrades(const Security& s, std::uint32_t date, std::size_t start, std::size_t count, int second) const;
     Bytes historyMinutes(const Security& s, std::uint32_t date, int second) const;
+    Bytes infoCategories(const Security& s) const;
+    Bytes infoContent(const Security& s, std::string_view file, std::size_t offset, std::size_t length) const;
+    Bytes exRights(const Security& s) const;
+    Bytes finance(const Security& s) const;
+    Bytes blockMeta(std::string_view file) const;
+    Bytes blockPiece(std::string_view file, std::size_t offset, std::size_t length) const;
 
     const SyntheticMarket& m_market;
+    CompanyData m_company;
 };

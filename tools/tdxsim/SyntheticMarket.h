@@ -34,6 +34,7 @@ public:
     // The directory records of a market in the order the server sends them.
     const std::vector<TTDX_STOCKINFO>& directory(int market) const { return m_directory[market & 1]; }
     int date() const { return m_date; }
+    std::uint64_t seed() const { return m_baseSeed; }
     // The trading days before today, oldest first.
     const std::vector<std::uint32_t>& historyDates() const { return m_historyDates; }
 
