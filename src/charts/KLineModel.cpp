@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "KLineModel.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -73,6 +74,16 @@ std::optional<DayRecord> KLineChartModel::recordAt(int position) const {
     const int back = VisibleCount() + RightOffset - position - 1;
     if (back < 0 || back >= count()) return std::nullopt;
     return fileRecord(back);
+}
+
+std::optional<KLineChartModel::PastDay> KLineChartModel::PastDayAt(int position) const {
+    const std::optional<DayRecord> r = recordAt(position);
+    const std::string code(numbers::trim(ChartCode));
+    if (!r || code.size() != 6) return std::nullopt;
+    const QDate day = QDate(1899, 12, 30).addDays(static_cast<qint64>(r->Date));
+    const auto date = static_cast<std::uint32_t>(day.year() * 10000 + day.month() * 100 + day.day());
+    const bool shanghai = code[0] == '5' || code[0] == '6' || code[0] == '9';
+    return PastDay{code, shanghai ? 1u : 0u, date, r->PrevClose};
 }
 
 int KLineChartModel::indexAt(int position) const { return count() - (VisibleCount() + RightOffset - position - 1) - 1; }

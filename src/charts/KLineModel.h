@@ -70,6 +70,18 @@ public:
     // The index (from the oldest) of the record at a screen position, possibly outside the file.
     int indexAt(int position) const;
     int PositionFromX(int x) const;
+    // The day of the candle at a screen position (or under the mouse at x), as the past
+    // minute chart asks for it:
+    // the code, its market (1 for codes beginning 5, 6 or 9), the date and that day's
+    // previous close. None in the empty space.
+    struct PastDay {
+        std::string code;
+        std::uint32_t market = 0;
+        std::uint32_t date = 0;  // yyyymmdd
+        float prevClose = 0;
+    };
+    std::optional<PastDay> PastDayAt(int position) const;
+    std::optional<PastDay> PastDayAtX(int x) const { return PastDayAt(VisibleCount() + RightOffset - PositionFromX(x) - 1); }
     // The centre column of a candle, and the first and last of its columns.
     int candleCentre(int position) const { return position * BarWidth + BarWidth / 2; }
 

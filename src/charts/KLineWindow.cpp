@@ -141,6 +141,12 @@ void TfrmF052::mousePressEvent(QMouseEvent* event) {
         cursorToX(static_cast<int>(event->position().x()));
 }
 
+void TfrmF052::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !showPastDay) return;
+    if (const auto day = m_model.PastDayAtX(static_cast<int>(event->position().x())))
+        showPastDay(*day);
+}
+
 void TfrmF052::wheelEvent(QWheelEvent* event) {
     if (event->angleDelta().y() > 0) m_model.ZoomIn();
     else if (event->angleDelta().y() < 0) m_model.ZoomOut();

@@ -4,8 +4,10 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 
-class KLineChartModel;
+#include "KLineModel.h"
+
 class QMenu;
 class TTDXManager;
 
@@ -21,6 +23,8 @@ public:
              QWidget* parent = nullptr);
 
     QMenu* mainMenu;
+    // A double-click on a candle: that day's minute chart is wanted.
+    std::function<void(const KLineChartModel::PastDay&)> showPastDay;
 
     // Opens the stock whose ChartCode and ChartName are set (the day file fetched when missing).
     void btn_XXClick();
@@ -33,6 +37,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 

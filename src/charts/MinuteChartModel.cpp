@@ -33,29 +33,18 @@ bool IsMinuteIndexCode(std::string_view code6) {
     return std::ranges::any_of(kIndexPrevCloseCodes, [&](const char* c) { return code6 == c; });
 }
 
-MinuteSeries& MinuteCharts::TDXDecodePacket_MINS(MainModel& model, const TCallBackStockInfo& info,
-                                                 std::span<const TTDX_MIN> data) {
-    const std::string code(FixedText(info.Code, sizeof info.Code));
-    const bool isIndex = IsMinuteIndexCode(code);
-    MinuteSeries& s = isIndex ? index : stock;
-    s.volumeHigh = s.priceHigh = 1;
-    s.volumeLow = s.priceLow = 0;
-    // Minutes past the last that traded are the rest of the day (a server may send all 240
-    // with nothing in them): the lines end where trading is.
+namespace {
+
+// Minutes past the last that traded are the rest of the day (a server may send all 240
+// with nothing in them): the lines end where trading is.
+std::span<const TTDX_MIN> tradedMinutes(std::span<const TTDX_MIN> data) {
     std::size_t traded = data.size();
     while (traded > 0 && data[traded - 1].Volume == 0) --traded;
-    data = data.first(traded);
-    TextGrid& grid = model.quote.SGStock;
-    if (data.size() < 2 || CellFloat(grid, 12, model.quote.CurrentRow) == 0) return s;
+    return data.first(traded);
+}
 
-    if (isIndex) {
-        for (std::size_t slot = 0; slot < std::size(kIndexPrevCloseCodes); ++slot)
-            if (code == kIndexPrevCloseCodes[slot]) s.prevClose = model.IndexPrevClose[slot];
-    } else {
-        for (int row = kQuoteFirstDataRow; row < grid.rowCount(); ++row)
-            if (grid.cell(1, row) == code) s.prevClose = CellFloat(grid, 12, row);
-        labName = model.quote.CurrentName;
-    }
+// The store takes the minutes' prices and volumes and their extremes; its version rises.
+void takeMinutes(MinuteSeries& s, std::span<const TTDX_MIN> data) {
     s.prices.resize(data.size());
     s.volumes.resize(data.size());
     float priceHigh = 0, priceLow = 1e9f, volumeHigh = 0, volumeLow = 1e9f;
@@ -73,6 +62,41 @@ MinuteSeries& MinuteCharts::TDXDecodePacket_MINS(MainModel& model, const TCallBa
     s.volumeHigh = volumeHigh;
     s.volumeLow = volumeLow;
     ++s.version;
+}
+
+}  // namespace
+
+bool MinuteCharts::TakePastDay(std::span<const TTDX_MIN> data, float prevClose, const std::string& name) {
+    stock.volumeHigh = stock.priceHigh = 1;
+    stock.volumeLow = stock.priceLow = 0;
+    data = tradedMinutes(data);
+    if (data.size() < 2 || !(prevClose > 0.0001f)) return false;
+    stock.prevClose = prevClose;
+    labName = name;
+    takeMinutes(stock, data);
+    return true;
+}
+
+MinuteSeries& MinuteCharts::TDXDecodePacket_MINS(MainModel& model, const TCallBackStockInfo& info,
+                                                 std::span<const TTDX_MIN> data) {
+    const std::string code(FixedText(info.Code, sizeof info.Code));
+    const bool isIndex = IsMinuteIndexCode(code);
+    MinuteSeries& s = isIndex ? index : stock;
+    s.volumeHigh = s.priceHigh = 1;
+    s.volumeLow = s.priceLow = 0;
+    data = tradedMinutes(data);
+    TextGrid& grid = model.quote.SGStock;
+    if (data.size() < 2 || CellFloat(grid, 12, model.quote.CurrentRow) == 0) return s;
+
+    if (isIndex) {
+        for (std::size_t slot = 0; slot < std::size(kIndexPrevCloseCodes); ++slot)
+            if (code == kIndexPrevCloseCodes[slot]) s.prevClose = model.IndexPrevClose[slot];
+    } else {
+        for (int row = kQuoteFirstDataRow; row < grid.rowCount(); ++row)
+            if (grid.cell(1, row) == code) s.prevClose = CellFloat(grid, 12, row);
+        labName = model.quote.CurrentName;
+    }
+    takeMinutes(s, data);
     return s;
 }
 

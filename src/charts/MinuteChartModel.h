@@ -53,6 +53,10 @@ public:
     // market was initialised), and its version rises. Returns the store it went to.
     MinuteSeries& TDXDecodePacket_MINS(MainModel& model, const TCallBackStockInfo& info,
                                        std::span<const TTDX_MIN> data);
+    // A past day's minute lines into the stock store, around that day's previous close
+    // (from its day line) and under the given name; false, with the store's ranges reset,
+    // for a reply of fewer than two minutes or without a previous close.
+    bool TakePastDay(std::span<const TTDX_MIN> data, float prevClose, const std::string& name);
 };
 
 // The trading day's 240 minutes over a width W: eight half-hour blocks of W / 8 each.

@@ -28,6 +28,7 @@
 #include "KLineWindow.h"
 #include "MainModel.h"
 #include "MessageBox.h"
+#include "MinuteChartWindow.h"
 #include "Numbers.h"
 #include "PanelWidget.h"
 #include "RealTimeSession.h"
@@ -552,6 +553,24 @@ void TfrmMain::setCharts(QWidget* frmF050, QWidget* frmF051, TfrmF052* frmF052, 
     m_frmF051 = frmF051;
     m_frmF052 = frmF052;
     m_kline = kline;
+    if (m_frmF052 && m_kline)
+        m_frmF052->showPastDay = [this](const KLineChartModel::PastDay& day) {
+            showPastMinutes(day.code, m_kline->ChartName, day.market, day.date, day.prevClose);
+        };
+}
+
+void TfrmMain::showPastMinutes(const std::string& code, const std::string& name, std::uint32_t market,
+                               std::uint32_t date, float prevClose) {
+    if (!m_pastMinutes) {
+        m_pastMinutes = new PastMinuteWindow(this);
+        m_session.onPastMinutes = [this](TCallBackStockInfo& info, std::span<const TTDX_MIN> data, std::uint32_t day) {
+            m_pastMinutes->take(info, data, day);
+        };
+    }
+    m_pastMinutes->expect(code, name, date, prevClose);
+    m_session.client().Request_HISTORY_MINS(code, market, date);
+    m_pastMinutes->show();
+    m_pastMinutes->raise();
 }
 
 void TfrmMain::embedCharts() {

@@ -18,6 +18,7 @@ class PieChart;
 class QAction;
 class QMenu;
 class QUrl;
+class PastMinuteWindow;
 class RealTimeSession;
 class RichLines;
 class Splitter;
@@ -75,6 +76,10 @@ public:
     bool minuteChartShown() const;
     // The K-line chart of this stock in the chart area, its data loaded.
     void showKLineOf(const std::string& code, const std::string& name);
+    // A past day's minute chart in its own window (a K-line candle's double-click).
+    void showPastMinutes(const std::string& code, const std::string& name, std::uint32_t market, std::uint32_t date,
+                         float prevClose);
+    PastMinuteWindow* pastMinuteWindow() const { return m_pastMinutes; }
     // After the wizard put a stock into the current row: the K-line chart, when shown,
     // turns to it.
     void stockPicked();
@@ -129,5 +134,6 @@ private:
     QWidget* m_frmF051 = nullptr;
     TfrmF052* m_frmF052 = nullptr;
     KLineChartModel* m_kline = nullptr;
+    PastMinuteWindow* m_pastMinutes = nullptr;
     bool m_closing = false;
 };

@@ -92,6 +92,7 @@ TikvaneProgram::~TikvaneProgram() {
     session.stop();
     session.onDays = nullptr;
     session.onMinutes = nullptr;
+    session.onPastMinutes = nullptr;
     frmXG_NG.reset();
     frmPH_QT.reset();
     frmPH_FJ.reset();

@@ -26,6 +26,10 @@ RealTimeSession::RealTimeSession(MainModel& model) : m_model(model) {
         const bool replays = m_model.ReplayRouting && m_model.ReplayDays && m_model.ReplayDays(info, days);
         if (!replays && onDays) onDays(info, days);
     };
+    m_client.OnDecodePacket_HISTORY_MINS = [this](TCallBackStockInfo& info, std::span<const TTDX_MIN> data,
+                                                  std::uint32_t date) {
+        if (onPastMinutes) onPastMinutes(info, data, date);
+    };
     m_client.OnDecodePacket_MINS = [this](TCallBackStockInfo& info, std::span<const TTDX_MIN> data, int, int) {
         const int versions = minuteCharts.stock.version + minuteCharts.index.version;
         MinuteSeries& store = minuteCharts.TDXDecodePacket_MINS(m_model, info, data);

@@ -30,6 +30,8 @@ public:
     std::function<void(MinuteSeries& changed)> onMinutes;
     // The day-line replies, but for those of a replay (which go to MainModel::ReplayDays).
     std::function<void(TCallBackStockInfo&, std::span<const TTDX_DAYInfo>)> onDays;
+    // A past day's minute lines (asked for by the K-line chart's double-click).
+    std::function<void(TCallBackStockInfo&, std::span<const TTDX_MIN>, std::uint32_t date)> onPastMinutes;
 
     // Both timers run from the start, as the window's do.
     void start();

@@ -211,6 +211,29 @@ TEST_F(MainWindowFixture, TheMinuteChartsShowTheDayAndF5SwapsInTheKLineChart) {
     QDir().mkpath(shots);
     EXPECT_TRUE(program->frmF052->grab().save(shots + QStringLiteral("/kline-chart.png")));
 
+    // A double-click on the day before's candle: that day's minute chart in its own window.
+    {
+        KLineChartModel& k = program->klineModel;
+        const int position = k.VisibleCount() + k.RightOffset - 2;
+        const auto before = k.PastDayAt(position);
+        ASSERT_TRUE(before && before->date == 20261210 && before->market == 1);
+        QTest::mouseDClick(program->frmF052.get(), Qt::LeftButton, {}, QPoint(k.candleCentre(position), 100));
+        PastMinuteWindow* past = w.pastMinuteWindow();
+        ASSERT_NE(past, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return past->charts.stock.version > 0; }, 10000));
+        const std::vector<GroundTruthTrade> thatDay = groundTruth("600489", "15:30", "20261210");
+        EXPECT_EQ(past->charts.stock.prices.size(), 240u);
+        EXPECT_NEAR(past->charts.stock.prices.back(), thatDay.back().price / 1000.0, 0.0005);
+        EXPECT_FLOAT_EQ(past->charts.stock.prevClose, before->prevClose);
+        EXPECT_TRUE(past->windowTitle().contains(QStringLiteral("2026-12-10"))) << past->windowTitle().toStdString();
+        for (const QSize size : {QSize(1024, 641), QSize(1920, 1080)}) {
+            past->resize(size);
+            pumpUntil([] { return false; }, 100);
+            EXPECT_TRUE(past->grab().save(shots + QStringLiteral("/past-minutes-%1x%2.png").arg(size.width()).arg(size.height())));
+        }
+        past->close();
+    }
+
     // The chart's keys while it is shown: zoom, the page's and the stock's ends; the wheel zooms.
     KLineChartModel& kline = program->klineModel;
     QTest::keyClick(w.SGStock, Qt::Key_Up);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChartCommand.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -28,6 +29,7 @@ struct ChartOptions {
     std::optional<int> width, height;
     int barWidth = 8;
     std::optional<int> offset;  // the view's own when not given
+    QDate date;                 // chart minute: a past day
 };
 
 // The options, or what is wrong with them (empty when only the usage explains it).
@@ -53,6 +55,10 @@ std::variant<ChartOptions, std::string> parseOptions(const std::vector<std::stri
         else if (a == "--height") { if (!within(100, 10000)) return outside(100, 10000); o.height = *n; }
         else if (a == "--bar-width") { if (!n) return a + " " + v + ": a whole number is wanted"; o.barWidth = *n; }
         else if (a == "--offset") { if (!n) return a + " " + v + ": a whole number is wanted"; o.offset = *n; }
+        else if (a == "--date" && o.kind == "minute") {
+            o.date = QDate::fromString(QString::fromStdString(v), QStringLiteral("yyyyMMdd"));
+            if (v.size() != 8 || !o.date.isValid()) return a + " " + v + ": a date as yyyymmdd is wanted";
+        }
         else return "unknown option " + a;
     }
     if (o.kind == "minute" && o.host.empty()) return std::string("chart minute needs --host");
@@ -121,6 +127,51 @@ int klineChart(const ChartOptions& o, const std::filesystem::path& folder) {
     return 0;
 }
 
+// A past day's minute chart: its previous close from the day lines (asked for back to that
+// day), then its minute lines.
+int pastMinuteChart(const ChartOptions& o, const TfrmStockModel& directory, RealTimeSession& session, QSize size) {
+    const std::string dayText = o.date.toString(QStringLiteral("yyyyMMdd")).toStdString();
+    const auto date = static_cast<std::uint32_t>(std::stoul(dayText));
+    const bool shanghai = o.code[0] == '5' || o.code[0] == '6' || o.code[0] == '9';
+    const std::string key = o.code + (shanghai ? "SH" : "SZ");
+    std::optional<float> prevClose;
+    bool daysIn = false;
+    session.onDays = [&](TCallBackStockInfo&, std::span<const TTDX_DAYInfo> days) {
+        for (std::size_t i = 1; i < days.size(); ++i)
+            if (days[i].Date == date) prevClose = days[i - 1].Close;
+        daysIn = true;
+    };
+    qint64 weekdays = 0;
+    for (QDate d = o.date; d <= QDate::currentDate() && weekdays < 800; d = d.addDays(1)) weekdays += d.dayOfWeek() <= 5;
+    session.client().Request_DAYS(key, shanghai, 0, static_cast<std::uint32_t>(std::max<qint64>(2, weekdays + 1)));
+    MinuteCharts charts;
+    bool minutesIn = false, drawn = false;
+    const std::string name = nameOf(directory, o.code);
+    session.onPastMinutes = [&](TCallBackStockInfo&, std::span<const TTDX_MIN> data, std::uint32_t day) {
+        if (day != date || !daysIn) return;
+        drawn = prevClose && charts.TakePastDay(data, *prevClose, name + " " + o.date.toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+        minutesIn = true;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    for (bool asked = false; !minutesIn && waited.elapsed() < 10000;) {
+        if (daysIn && !asked) {
+            session.client().Request_HISTORY_MINS(o.code, shanghai, date);
+            asked = true;
+        }
+        WaitProcessingMessages(20);
+    }
+    session.stop();
+    const std::string server = o.host + ":" + std::to_string(o.port);
+    if (!daysIn || !minutesIn) return fail("no answer from " + server + " for " + o.code + " of " + dayText);
+    if (!drawn) return fail(server + " has no minute lines of " + o.code + " on " + dayText + (prevClose ? "" : " (no day line)"));
+    if (const int status = save(o, size, [&](Canvas& c) { PaintMinuteChart(c, size, charts.stock, charts.labName); }))
+        return status;
+    std::cout << o.code << "  " << charts.labName << "  " << charts.stock.prices.size() << " minutes, previous close "
+              << numbers::formatFixed(charts.stock.prevClose, 2) << "  -> " << o.out << '\n';
+    return 0;
+}
+
 int minuteChart(const ChartOptions& o, const std::filesystem::path& folder) {
     const QSize size(o.width.value_or(800), o.height.value_or(400));
     CliModels models(folder);
@@ -130,8 +181,9 @@ int minuteChart(const ChartOptions& o, const std::filesystem::path& folder) {
     session.client().Host = o.host;
     session.client().Port = o.port;
     session.start();
-    model.LoginFlag = true;
+    model.LoginFlag = !o.date.isValid();  // a past day needs no polling
     if (!LoginStep03(model, session.client())) return fail(model.start.failure);
+    if (o.date.isValid()) return pastMinuteChart(o, models.directory, session, size);
     // The stock takes the first row and becomes the current one, as a pick in the wizard
     // does; the polling loop then asks for its snapshot and its minute lines. An index's
     // minute lines go to the index chart, and are drawn as that; they are asked for here,
@@ -174,8 +226,8 @@ int runChartCommand(int argc, char** argv, const std::vector<std::string>& args)
         if (!wrong->empty()) std::cerr << "tikvane-cli: " << *wrong << '\n';
         std::cerr << "usage: tikvane-cli chart kline CODE [--folder DIR] [--width W] [--height H] [--bar-width N] "
                      "[--offset N] [--out FILE.png]\n"
-                     "       tikvane-cli chart minute CODE --host H [--port P] [--folder DIR] [--width W] [--height H] "
-                     "[--out FILE.png]\n";
+                     "       tikvane-cli chart minute CODE --host H [--port P] [--folder DIR] [--date YYYYMMDD] "
+                     "[--width W] [--height H] [--out FILE.png]\n";
         return 2;
     }
     // Painting needs fonts, not a display.
