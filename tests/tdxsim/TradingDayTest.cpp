@@ -291,7 +291,13 @@ TEST(Replies, DayLinesCountBackFromToday) {
     const std::vector<TTDX_DAYInfo> yesterday = client.dayLines(s, 1, 5, second);
     ASSERT_EQ(yesterday.size(), 5u);
     EXPECT_EQ(+yesterday.back().Date, 20261210u);
-    EXPECT_EQ(client.dayLines(s, 0, 2000, second).size(), market().historyDates().size() + 1);
+    EXPECT_EQ(client.dayLines(s, 0, 2000, second).size(), 800u) << "800 at most in a reply";
+    // Ten years back: the oldest window ends at the first day of the history.
+    const std::size_t all = market().historyDates().size() + 1;
+    const auto& oldest = client.dayLines(s, static_cast<std::uint32_t>(all - 5), 100, second);
+    ASSERT_EQ(oldest.size(), 5u);
+    EXPECT_EQ(+oldest.front().Date, market().historyDates().front());
+    EXPECT_LT(market().historyDates().front(), 20170101u);
     // Index lines carry the rising and falling counts the directory flags them for.
     const auto& index = client.dayLines(security(0, "399006"), 0, 3, second);
     ASSERT_EQ(index.size(), 3u);

@@ -103,10 +103,9 @@ struct Security {
     std::string region, industry, concepts;
     // Stocks and funds: the day's trades in time order.
     std::vector<Trade> trades;
-    // Indices: the state after the opening call and after each minute, and the history;
+    // Indices: the state after the opening call and after each minute;
     // the members (market, position) and the sum of their float shares times base prices.
     std::vector<TapeState> checkpoints;
-    std::vector<DayBar> indexHistory;
     std::vector<std::pair<int, std::size_t>> members;
     double memberBase = 0;
 };

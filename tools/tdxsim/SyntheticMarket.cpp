@@ -70,7 +70,7 @@ const char* const kRegions[] = {"北京", "上海", "广东", "深圳", "浙江"
 const char* const kConcepts[] = {"新能源", "稀土永磁", "黄金概念", "锂电池", "人工智能", "芯片", "5G",
                                  "创投", "融资融券", "央企改革", "大数据", "军工", "节能环保", "物联网"};
 
-constexpr int kHistoryDays = 250;
+constexpr int kHistoryDays = 2610;
 
 std::string sixDigits(int v) {
     std::string s = std::to_string(v);
@@ -315,9 +315,6 @@ void SyntheticMarket::buildIndices() {
         std::vector<double> level(session::kMinutes + 1, 0.0);
         std::vector<TapeState>& points = index->checkpoints;
         points.assign(session::kMinutes + 1, TapeState{});
-        std::vector<DayBar>& history = index->indexHistory;
-        history.assign(m_historyDates.size(), DayBar{});
-        std::vector<double> hOpen(history.size()), hHigh(history.size()), hLow(history.size()), hClose(history.size());
         for (const Member& member : members) {
             const Security& s = m_securities[member.market][member.index];
             const double w = s.floatShares;
@@ -332,18 +329,6 @@ void SyntheticMarket::buildIndices() {
                 p.outer += own[k].outer;
                 p.up += own[k].last > s.prevClose;
                 p.down += own[k].traded() && own[k].last < s.prevClose;
-            }
-            const std::vector<DayBar> days = quietHistory(s);
-            for (std::size_t d = 0; d < days.size(); ++d) {
-                hOpen[d] += w * days[d].open;
-                hHigh[d] += w * days[d].high;
-                hLow[d] += w * days[d].low;
-                hClose[d] += w * days[d].close;
-                history[d].volume += days[d].volume;
-                history[d].amount += days[d].amount;
-                const std::int32_t before = d ? days[d - 1].close : days[d].open;
-                history[d].up += days[d].close > before;
-                history[d].down += days[d].close < before;
             }
         }
         // The same sum in the same order as closeOn: a day's closing level is the next
@@ -361,16 +346,46 @@ void SyntheticMarket::buildIndices() {
             p.lastVolume = static_cast<std::int32_t>(std::min<std::int64_t>(p.volume - previousVolume, INT32_MAX));
             previousVolume = p.volume;
         }
-        for (std::size_t d = 0; d < history.size(); ++d) {
-            DayBar& b = history[d];
-            b.date = m_historyDates[d];
-            b.open = points100(hOpen[d]);
-            b.close = points100(hClose[d]);
-            b.high = std::max({points100(hHigh[d]), b.open, b.close});
-            b.low = std::min({points100(hLow[d]), b.open, b.close});
-        }
-        index->prevClose = history.back().close;
+        index->prevClose = closeOn(*index, m_historyDates.back());
     }
+}
+
+const std::vector<DayBar>& SyntheticMarket::indexHistory(const Security& index) const {
+    const std::lock_guard lock(m_barsLock);
+    std::vector<DayBar>& history = m_indexHistories[index.code];
+    if (!history.empty()) return history;
+    history.assign(m_historyDates.size(), DayBar{});
+    std::vector<double> hOpen(history.size()), hHigh(history.size()), hLow(history.size()), hClose(history.size());
+    for (const auto& [m, i] : index.members) {
+        const Security& s = m_securities[m][i];
+        const double w = s.floatShares;
+        const std::vector<DayBar> days = quietHistory(s);
+        for (std::size_t d = 0; d < days.size(); ++d) {
+            hOpen[d] += w * days[d].open;
+            hHigh[d] += w * days[d].high;
+            hLow[d] += w * days[d].low;
+            hClose[d] += w * days[d].close;
+            history[d].volume += days[d].volume;
+            history[d].amount += days[d].amount;
+            const std::int32_t before = d ? days[d - 1].close : days[d].open;
+            history[d].up += days[d].close > before;
+            history[d].down += days[d].close < before;
+        }
+    }
+    // The same sum in the same order as closeOn: a day's closing level is the next day's
+    // previous close.
+    const auto points100 = [&](double weighted) {
+        return static_cast<std::int32_t>(std::floor(index.basePrice * weighted / index.memberBase + 0.5));
+    };
+    for (std::size_t d = 0; d < history.size(); ++d) {
+        DayBar& b = history[d];
+        b.date = m_historyDates[d];
+        b.open = points100(hOpen[d]);
+        b.close = points100(hClose[d]);
+        b.high = std::max({points100(hHigh[d]), b.open, b.close});
+        b.low = std::min({points100(hLow[d]), b.open, b.close});
+    }
+    return history;
 }
 
 const Security* SyntheticMarket::find(int market, std::string_view code) const {
@@ -454,7 +469,7 @@ std::vector<DayBar> SyntheticMarket::daysAt(const Security& s, int second, std::
             days.push_back({static_cast<std::uint32_t>(m_date), now.open, now.high, now.low, now.last, now.volume,
                             now.amount, now.up, now.down});
         } else {
-            days.push_back(s.kind == SecurityKind::Index ? s.indexHistory[d] : historyBar(s, m_historyDates[d]));
+            days.push_back(s.kind == SecurityKind::Index ? indexHistory(s)[d] : historyBar(s, m_historyDates[d]));
         }
     }
     return days;

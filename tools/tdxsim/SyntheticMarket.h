@@ -68,8 +68,11 @@ private:
     std::uint64_t daySeed(std::uint32_t date) const { return m_baseSeed * 1000003ULL + date; }
     // A stock's or fund's bar of a history date, made of its trades and then kept.
     DayBar historyBar(const Security& s, std::uint32_t date) const;
-    // The quiet bars of the history dates (an index's estimates).
+    // The quiet bars of the history dates.
     std::vector<DayBar> quietHistory(const Security& s) const;
+    // An index's history bars, the float-weighted sums of its members' quiet bars: made
+    // when first asked for (a market of ten years of days is not summed at every start).
+    const std::vector<DayBar>& indexHistory(const Security& index) const;
     void buildIndices();
 
     std::vector<Security> m_securities[2];
@@ -77,6 +80,7 @@ private:
     std::vector<std::uint32_t> m_historyDates;
     mutable std::mutex m_barsLock;  // the server answers each client on a thread of its own
     mutable std::unordered_map<std::uint64_t, DayBar> m_bars;
+    mutable std::unordered_map<std::string, std::vector<DayBar>> m_indexHistories;
     std::uint64_t m_baseSeed;
     std::uint64_t m_seed;  // today's
     int m_date;
