@@ -1,0 +1,282 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FlowDatabase.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cmath>
+#include <fstream>
+
+#include "Numbers.h"
+
+namespace {
+
+std::vector<FlowColumn> makeColumns() {
+    std::vector<FlowColumn> c{{"close", 4, 2, false}, {"change_pct", 3, 2, false}, {"net", 42, 0, false},
+                              {"ddx", 43, 2, false},  {"dmd", 44, 2, false},       {"neutral", 134, 0, false},
+                              {"trades", 135, 0, true}};
+    const char* const classes[] = {"super", "large", "medium", "small"};
+    for (int k = 0; k < 4; ++k) {
+        const std::string n = classes[k];
+        c.push_back({n + "_net", 94 + k, 0, false});
+        c.push_back({n + "_buy", 118 + k, 0, false});
+        c.push_back({n + "_sell", 122 + k, 0, false});
+        c.push_back({n + "_buy_shares", 126 + k, 0, false});
+        c.push_back({n + "_sell_shares", 130 + k, 0, false});
+    }
+    for (int b = 0; b < 8; ++b) {
+        const std::string n = "b" + std::to_string(b);
+        c.push_back({n + "_net", 46 + 6 * b, 0, false});
+        c.push_back({n + "_big_shares", 47 + 6 * b, 0, false});
+        c.push_back({n + "_big_amount", 49 + 6 * b, 0, false});
+        c.push_back({n + "_big_count", 51 + 6 * b, 0, true});
+    }
+    return c;
+}
+
+std::string columnList() {
+    std::string out;
+    for (const std::string& n : FlowTableColumnNames()) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+std::string createTable() {
+    std::string sql = "CREATE TABLE daily_flow (date INTEGER NOT NULL, code TEXT NOT NULL, name TEXT NOT NULL";
+    for (const FlowColumn& c : FlowColumns()) sql += ", " + c.name + (c.integer ? " INTEGER NOT NULL" : " REAL NOT NULL");
+    // Rows kept in (date, code) order: a day is written at the end of the file, and the
+    // key needs no second copy in an index of its own.
+    return sql + ", source TEXT NOT NULL, PRIMARY KEY (date, code)) WITHOUT ROWID";
+}
+
+// A prepared statement, finalized when it goes.
+class Statement {
+public:
+    Statement(sqlite3* db, const std::string& sql) { m_rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &m_stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    bool ok() const { return m_rc == SQLITE_OK; }
+    sqlite3_stmt* get() const { return m_stmt; }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_rc;
+};
+
+Status failure(sqlite3* db, const std::string& what) { return Status::error(what + ": " + sqlite3_errmsg(db)); }
+
+Status exec(sqlite3* db, const char* sql, const std::string& what) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? Status::ok() : failure(db, what);
+}
+
+// The first value of a one-row query as an integer.
+Status queryInt(sqlite3* db, const std::string& sql, std::int64_t& value, const std::string& what) {
+    Statement s(db, sql);
+    if (!s.ok() || sqlite3_step(s.get()) != SQLITE_ROW) return failure(db, what);
+    value = sqlite3_column_int64(s.get(), 0);
+    return Status::ok();
+}
+
+}  // namespace
+
+const std::vector<FlowColumn>& FlowColumns() {
+    static const std::vector<FlowColumn> columns = makeColumns();
+    return columns;
+}
+
+const FlowColumn* FindFlowColumn(std::string_view name) {
+    for (const FlowColumn& c : FlowColumns())
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+std::vector<std::string> FlowTableColumnNames() {
+    std::vector<std::string> names{"date", "code", "name"};
+    for (const FlowColumn& c : FlowColumns()) names.push_back(c.name);
+    names.emplace_back("source");
+    return names;
+}
+
+std::string FormatFlowValue(const FlowColumn& column, double value) { return numbers::formatFixed(value, column.decimals); }
+
+std::vector<FlowRow> FlowRowsOfTable(const TextGrid& table, std::uint32_t date, const std::string& source) {
+    std::vector<FlowRow> rows;
+    if (table.columnCount() <= 135) return rows;
+    for (int r = 2; r < table.rowCount(); ++r) {
+        // A cell reads as the table reads it: what is not a number counts 0.
+        const auto number = [&](int column) { return numbers::parseFloat(table.cell(column, r)).value_or(0.0); };
+        if (number(135) <= 0 || table.cell(1, r).empty()) continue;
+        FlowRow row{date, std::string(table.cell(1, r)), std::string(table.cell(2, r)), {}, source};
+        for (const FlowColumn& c : FlowColumns()) row.values.push_back(number(c.tableColumn));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+Status FlowDatabase::open(const std::filesystem::path& path, std::unique_ptr<FlowDatabase>& out) {
+    const std::string where = path.string();
+    // The header is read by hand first: a file that is no SQLite database, or one of a
+    // newer schema, is refused before SQLite opens it at all.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::exists(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+    if (ec) return Status::error(where + ": " + ec.message());
+    if (size > 0) {
+        std::array<unsigned char, 100> header{};
+        std::ifstream in(path, std::ios::binary);
+        if (size < header.size() || !in.read(reinterpret_cast<char*>(header.data()), header.size()))
+            return Status::error(where + " is not a fund-flow history database: too short for an SQLite file");
+        if (std::string_view(reinterpret_cast<const char*>(header.data()), 16) != std::string_view("SQLite format 3\0", 16))
+            return Status::error(where + " is not a fund-flow history database: not an SQLite file");
+        const std::uint32_t version = std::uint32_t(header[60]) << 24 | std::uint32_t(header[61]) << 16 |
+                                      std::uint32_t(header[62]) << 8 | header[63];
+        if (version > kSchemaVersion)
+            return Status::error(where + " has schema version " + std::to_string(version) + ", newer than this program's " +
+                                 std::to_string(kSchemaVersion) + "; it is left as it is");
+    }
+
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(where.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::unique_ptr<FlowDatabase> db(new FlowDatabase(raw));
+    if (rc != SQLITE_OK) return failure(raw, "cannot open " + where);
+    sqlite3_busy_timeout(raw, 5000);
+    // Reads only, until every check has passed.
+    const std::string damaged = where + " is damaged or not a fund-flow history database";
+    std::int64_t version = 0, objects = 0;
+    if (Status s = queryInt(raw, "PRAGMA user_version", version, damaged); !s.isOk()) return s;
+    if (Status s = queryInt(raw, "SELECT count(*) FROM sqlite_schema", objects, damaged); !s.isOk()) return s;
+    if (version > kSchemaVersion)
+        return Status::error(where + " has schema version " + std::to_string(version) + ", newer than this program's " +
+                             std::to_string(kSchemaVersion) + "; it is left as it is");
+    if (version == 0 && objects > 0) return Status::error(damaged + ": it holds tables of another program");
+    if (version == kSchemaVersion) {
+        Statement info(raw, "PRAGMA table_info(daily_flow)");
+        std::vector<std::string> names;
+        while (info.ok() && sqlite3_step(info.get()) == SQLITE_ROW)
+            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1)));
+        if (names != FlowTableColumnNames()) return Status::error(damaged + ": its table daily_flow is missing or not as written");
+    }
+
+    if (Status s = exec(raw, "PRAGMA journal_mode=WAL", where); !s.isOk()) return s;
+    if (version == 0) {
+        const std::string create = "BEGIN IMMEDIATE; " + createTable() +
+                                   "; CREATE INDEX daily_flow_code ON daily_flow (code, date)"
+                                   "; CREATE INDEX daily_flow_net ON daily_flow (date, net)"
+                                   "; PRAGMA user_version = " +
+                                   std::to_string(kSchemaVersion) + "; COMMIT";
+        if (Status s = exec(raw, create.c_str(), "cannot create " + where); !s.isOk()) {
+            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+            return s;
+        }
+    }
+    out = std::move(db);
+    return Status::ok();
+}
+
+FlowDatabase::~FlowDatabase() { sqlite3_close(m_db); }
+
+Status FlowDatabase::setMaxBytes(std::int64_t bytes) {
+    std::int64_t pageSize = 0, pages = 0;
+    if (Status s = queryInt(m_db, "PRAGMA page_size", pageSize, "page size"); !s.isOk()) return s;
+    const std::int64_t most = bytes > 0 ? std::max<std::int64_t>(1, bytes / pageSize) : 4294967294;
+    return queryInt(m_db, "PRAGMA max_page_count = " + std::to_string(most), pages, "size limit");
+}
+
+Status FlowDatabase::writeDay(const std::vector<FlowRow>& rows, bool replace) {
+    if (rows.empty()) return Status::ok();
+    const std::uint32_t date = rows.front().date;
+    for (const FlowRow& row : rows)
+        if (row.date != date || row.values.size() != FlowColumns().size())
+            return Status::error("the rows of a day must share its date and hold every column");
+    std::string sql = std::string(replace ? "INSERT OR REPLACE" : "INSERT OR IGNORE") + " INTO daily_flow (" + columnList() +
+                      ") VALUES (?";
+    for (std::size_t i = 1; i < FlowTableColumnNames().size(); ++i) sql += ", ?";
+    sql += ")";
+    const std::string what = "cannot write the day " + std::to_string(date);
+    if (Status s = exec(m_db, "BEGIN IMMEDIATE", what); !s.isOk()) return s;
+    Status result = Status::ok();
+    {
+        Statement insert(m_db, sql);
+        if (!insert.ok()) result = failure(m_db, what);
+        for (std::size_t r = 0; result.isOk() && r < rows.size(); ++r) {
+            const FlowRow& row = rows[r];
+            sqlite3_stmt* s = insert.get();
+            int at = 1;
+            sqlite3_bind_int64(s, at++, row.date);
+            sqlite3_bind_text(s, at++, row.code.c_str(), static_cast<int>(row.code.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, at++, row.name.c_str(), static_cast<int>(row.name.size()), SQLITE_TRANSIENT);
+            for (std::size_t c = 0; c < row.values.size(); ++c) {
+                if (FlowColumns()[c].integer) sqlite3_bind_int64(s, at++, std::llround(row.values[c]));
+                else sqlite3_bind_double(s, at++, row.values[c]);
+            }
+            sqlite3_bind_text(s, at++, row.source.c_str(), static_cast<int>(row.source.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(s) != SQLITE_DONE) result = failure(m_db, what);
+            sqlite3_reset(s);
+        }
+    }
+    if (result.isOk()) result = exec(m_db, "COMMIT", what);
+    // A failed step or commit leaves the transaction open (or SQLite has rolled it back
+    // already); either way nothing of the day stays.
+    if (!result.isOk() && !sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return result;
+}
+
+Status FlowDatabase::hasDay(std::uint32_t date, bool& present) {
+    Statement s(m_db, "SELECT 1 FROM daily_flow WHERE date = ? LIMIT 1");
+    if (!s.ok()) return failure(m_db, "cannot read the history");
+    sqlite3_bind_int64(s.get(), 1, date);
+    const int rc = sqlite3_step(s.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failure(m_db, "cannot read the history");
+    present = rc == SQLITE_ROW;
+    return Status::ok();
+}
+
+Status FlowDatabase::days(std::vector<std::uint32_t>& out) {
+    out.clear();
+    // One step of the key per day, not a scan of every row.
+    Statement s(m_db, "SELECT date FROM daily_flow WHERE date > ? ORDER BY date LIMIT 1");
+    if (!s.ok()) return failure(m_db, "cannot read the history");
+    for (std::int64_t after = -1;;) {
+        sqlite3_bind_int64(s.get(), 1, after);
+        const int rc = sqlite3_step(s.get());
+        if (rc == SQLITE_DONE) return Status::ok();
+        if (rc != SQLITE_ROW) return failure(m_db, "cannot read the history");
+        after = sqlite3_column_int64(s.get(), 0);
+        out.push_back(static_cast<std::uint32_t>(after));
+        sqlite3_reset(s.get());
+    }
+}
+
+Status FlowDatabase::readRows(const std::string& tail, const std::vector<std::int64_t>& ints, const std::string& text,
+                              std::vector<FlowRow>& out) {
+    out.clear();
+    Statement s(m_db, "SELECT " + columnList() + " FROM daily_flow " + tail);
+    if (!s.ok()) return failure(m_db, "cannot read the history");
+    int at = 1;
+    if (!text.empty()) sqlite3_bind_text(s.get(), at++, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    for (const std::int64_t v : ints) sqlite3_bind_int64(s.get(), at++, v);
+    const auto textAt = [&](int column) {
+        const unsigned char* t = sqlite3_column_text(s.get(), column);
+        return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(s.get(), column)))
+                 : std::string();
+    };
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        FlowRow row{static_cast<std::uint32_t>(sqlite3_column_int64(s.get(), 0)), textAt(1), textAt(2), {}, {}};
+        const int n = static_cast<int>(FlowColumns().size());
+        for (int c = 0; c < n; ++c) row.values.push_back(sqlite3_column_double(s.get(), 3 + c));
+        row.source = textAt(3 + n);
+        out.push_back(std::move(row));
+    }
+    return rc == SQLITE_DONE ? Status::ok() : failure(m_db, "cannot read the history");
+}
+
+Status FlowDatabase::history(const std::string& code, std::uint32_t from, std::uint32_t to, std::vector<FlowRow>& out) {
+    return readRows("WHERE code = ? AND date BETWEEN ? AND ? ORDER BY date", {from, to}, code, out);
+}
+
+Status FlowDatabase::top(std::uint32_t date, const std::string& column, int limit, std::vector<FlowRow>& out) {
+    // The column's name comes from the list, never from the caller's text.
+    const FlowColumn* c = FindFlowColumn(column);
+    if (!c) return Status::error("no numeric column " + column + " in daily_flow");
+    return readRows("WHERE date = ? ORDER BY " + c->name + " DESC, code LIMIT ?", {date, limit}, {}, out);
+}

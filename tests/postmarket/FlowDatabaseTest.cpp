@@ -1,0 +1,214 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The fund-flow history database: its schema, a replay table's day written and read back
+// column by column, a day that fails half-way leaving the days before it, and files that
+// are not ours (or of a newer program) refused without a byte changed.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <iterator>
+
+#include "FlowDatabase.h"
+
+namespace {
+
+std::filesystem::path pathIn(const QTemporaryDir& dir, const char* name) {
+    return std::filesystem::path(dir.path().toStdString()) / name;
+}
+
+std::string bytesOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Runs SQL on a file with SQLite's own connection; the first column of the last row.
+std::string sql(const std::filesystem::path& path, const std::string& statement) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.string().c_str(), &db);
+    std::string out;
+    sqlite3_exec(
+        db, statement.c_str(),
+        [](void* o, int, char** values, char**) {
+            *static_cast<std::string*>(o) = values[0] ? values[0] : "NULL";
+            return 0;
+        },
+        &out, nullptr);
+    sqlite3_close(db);
+    return out;
+}
+
+// A replay table of three stocks: every cell of a stock's row holds a number made of its
+// row and column, so a value read back names the cell it came from; the middle stock had
+// no trade that day.
+TextGrid sampleTable() {
+    TextGrid table(136, 5);
+    const char* const codes[] = {"600000", "000002", "300750"};
+    for (int r = 2; r < 5; ++r) {
+        for (int c = 3; c < 136; ++c) table.setCell(c, r, std::to_string(r * 1000 + c) + (c == 3 || c == 4 ? ".25" : ""));
+        table.setCell(1, r, codes[r - 2]);
+        table.setCell(2, r, "浦发银行");
+    }
+    table.setCell(135, 3, "0");
+    return table;
+}
+
+std::unique_ptr<FlowDatabase> openOk(const std::filesystem::path& path) {
+    std::unique_ptr<FlowDatabase> db;
+    const Status s = FlowDatabase::open(path, db);
+    EXPECT_TRUE(s.isOk()) << s.message();
+    return db;
+}
+
+}  // namespace
+
+TEST(FlowDatabase, ANewFileHasTheSchemaItsVersionAndTheIndexes) {
+    QTemporaryDir dir;
+    const auto path = pathIn(dir, "flow.sqlite");
+    openOk(path).reset();
+    EXPECT_EQ(sql(path, "PRAGMA user_version"), "1");
+    EXPECT_EQ(sql(path, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(sql(path, "SELECT group_concat(name || ':' || type, ' ') FROM pragma_table_info('daily_flow')").substr(0, 99),
+              "date:INTEGER code:TEXT name:TEXT close:REAL change_pct:REAL net:REAL ddx:REAL dmd:REAL neutral:REAL");
+    EXPECT_EQ(sql(path, "SELECT group_concat(name, ',') FROM pragma_table_info('daily_flow') WHERE pk > 0"), "date,code");
+    EXPECT_EQ(sql(path, "SELECT count(*) FROM pragma_table_info('daily_flow')"), "63");
+    EXPECT_EQ(sql(path, "SELECT type FROM pragma_table_info('daily_flow') WHERE name = 'b3_big_count'"), "INTEGER");
+    EXPECT_EQ(sql(path, "SELECT group_concat(name, ',') FROM pragma_index_info('daily_flow_code')"), "code,date");
+    EXPECT_EQ(sql(path, "SELECT group_concat(name, ',') FROM pragma_index_info('daily_flow_net')"), "date,net");
+    // Opened again, it is taken as it is.
+    openOk(path).reset();
+    EXPECT_EQ(sql(path, "SELECT count(*) FROM sqlite_schema"), "3");
+}
+
+TEST(FlowDatabase, EachColumnHoldsItsReplayTableCell) {
+    QTemporaryDir dir;
+    auto db = openOk(pathIn(dir, "flow.sqlite"));
+    const std::vector<FlowRow> rows = FlowRowsOfTable(sampleTable(), 20261210, "replay");
+    ASSERT_EQ(rows.size(), 2u) << "the stock without trades has no row";
+    ASSERT_TRUE(db->writeDay(rows).isOk());
+
+    const struct {
+        const char* column;
+        int cell;
+    } cases[] = {{"net", 42},           {"ddx", 43},           {"dmd", 44},
+                 {"neutral", 134},         {"trades", 135},       {"super_net", 94},     {"small_net", 97},
+                 {"super_buy", 118},       {"medium_buy", 120},   {"large_sell", 123},   {"small_sell", 125},
+                 {"super_buy_shares", 126}, {"small_buy_shares", 129}, {"super_sell_shares", 130},
+                 {"small_sell_shares", 133}, {"b0_net", 46},      {"b0_big_shares", 47}, {"b0_big_amount", 49},
+                 {"b0_big_count", 51},     {"b7_net", 88},        {"b7_big_shares", 89}, {"b7_big_amount", 91},
+                 {"b7_big_count", 93},     {"b4_big_amount", 73}};
+    std::vector<FlowRow> read;
+    ASSERT_TRUE(db->history("300750", 20260101, 20261231, read).isOk());
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].date, 20261210u);
+    EXPECT_EQ(read[0].name, "浦发银行");
+    EXPECT_EQ(read[0].source, "replay");
+    const auto value = [&](const char* column) {
+        return read[0].values[static_cast<std::size_t>(FindFlowColumn(column) - FlowColumns().data())];
+    };
+    EXPECT_EQ(value("close"), 4004.25);
+    EXPECT_EQ(value("change_pct"), 4003.25);
+    for (const auto& c : cases) EXPECT_EQ(value(c.column), 4000 + c.cell) << c.column;
+    EXPECT_EQ(FlowColumns().size(), 59u);
+}
+
+TEST(FlowDatabase, TopRanksADayByAListedColumnOnly) {
+    QTemporaryDir dir;
+    auto db = openOk(pathIn(dir, "flow.sqlite"));
+    ASSERT_TRUE(db->writeDay(FlowRowsOfTable(sampleTable(), 20261210, "replay")).isOk());
+    std::vector<FlowRow> top;
+    ASSERT_TRUE(db->top(20261210, "net", 10, top).isOk());
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].code, "300750");
+    EXPECT_EQ(top[1].code, "600000");
+    ASSERT_TRUE(db->top(20261210, "super_net", 1, top).isOk());
+    EXPECT_EQ(top.size(), 1u);
+    for (const char* bad : {"name", "code", "source", "net; DROP TABLE daily_flow", "net DESC --", ""})
+        EXPECT_FALSE(db->top(20261210, bad, 10, top).isOk()) << bad;
+    ASSERT_TRUE(db->top(20261210, "net", 10, top).isOk());
+    EXPECT_EQ(top.size(), 2u);
+}
+
+TEST(FlowDatabase, ADayThatFailsHalfWayLeavesNothingAndKeepsTheDaysBefore) {
+    QTemporaryDir dir;
+    auto db = openOk(pathIn(dir, "flow.sqlite"));
+    ASSERT_TRUE(db->writeDay(FlowRowsOfTable(sampleTable(), 20261209, "replay")).isOk());
+    // A day large enough to need pages the limit no longer grants: the disk is full.
+    std::vector<FlowRow> big;
+    for (int i = 0; i < 3000; ++i) {
+        FlowRow row = FlowRowsOfTable(sampleTable(), 20261210, "replay").front();
+        row.code = std::to_string(100000 + i);
+        big.push_back(row);
+    }
+    ASSERT_TRUE(db->setMaxBytes(64 * 1024).isOk());
+    const Status full = db->writeDay(big);
+    EXPECT_FALSE(full.isOk());
+    std::vector<std::uint32_t> days;
+    ASSERT_TRUE(db->days(days).isOk());
+    EXPECT_EQ(days, std::vector<std::uint32_t>{20261209});
+    bool present = true;
+    ASSERT_TRUE(db->hasDay(20261210, present).isOk());
+    EXPECT_FALSE(present);
+
+    // With room again the same day goes in whole, and saved rows do not replace it.
+    ASSERT_TRUE(db->setMaxBytes(0).isOk());
+    ASSERT_TRUE(db->writeDay(big).isOk());
+    for (FlowRow& row : big) row.source = "saved";
+    ASSERT_TRUE(db->writeDay(big, false).isOk());
+    std::vector<FlowRow> rows;
+    ASSERT_TRUE(db->history("100007", 0, 99999999, rows).isOk());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].source, "replay");
+    ASSERT_TRUE(db->days(days).isOk());
+    EXPECT_EQ(days, (std::vector<std::uint32_t>{20261209, 20261210}));
+}
+
+TEST(FlowDatabase, AFileThatIsNotOursOrIsNewerIsRefusedAndLeftAsItIs) {
+    QTemporaryDir dir;
+    const auto ours = pathIn(dir, "ours.sqlite");
+    {
+        auto db = openOk(ours);
+        ASSERT_TRUE(db->writeDay(FlowRowsOfTable(sampleTable(), 20261210, "replay")).isOk());
+    }
+    const std::string good = bytesOf(ours);
+    ASSERT_GT(good.size(), 4096u);
+    const auto other = pathIn(dir, "other.sqlite");
+    sql(other, "CREATE TABLE notes (x); INSERT INTO notes VALUES (1)");
+    const auto lookalike = pathIn(dir, "lookalike.sqlite");
+    sql(lookalike, "CREATE TABLE daily_flow (date, code); PRAGMA user_version = 1");
+
+    std::string newer = good, garbled = good;
+    newer[63] = 2;
+    for (std::size_t i = 100; i < 4096; ++i) garbled[i] = '\xAA';
+    const struct {
+        const char* name;
+        std::string bytes;  // empty: the file as made above
+        const char* said;
+    } cases[] = {
+        {"text.sqlite", "date,code\n" + std::string(200, '7'), "not an SQLite file"},
+        {"short.sqlite", "SQLite format 3", "too short"},
+        {"newer.sqlite", newer, "schema version 2, newer"},
+        {"garbled.sqlite", garbled, "damaged"},
+        {"other.sqlite", "", "another program"},
+        {"lookalike.sqlite", "", "daily_flow is missing or not as written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = pathIn(dir, c.name);
+        if (!c.bytes.empty()) writeBytes(path, c.bytes);
+        const std::string before = bytesOf(path);
+        std::unique_ptr<FlowDatabase> db;
+        const Status s = FlowDatabase::open(path, db);
+        EXPECT_FALSE(s.isOk());
+        EXPECT_EQ(db, nullptr);
+        EXPECT_NE(s.message().find(c.said), std::string::npos) << s.message();
+        EXPECT_NE(s.message().find(path.string()), std::string::npos) << "the message names the file";
+        EXPECT_EQ(bytesOf(path), before) << "the file is not written";
+    }
+}
