@@ -10,6 +10,7 @@
 #include "AnalysisCommand.h"
 #include "ChartCommand.h"
 #include "DaysCommand.h"
+#include "HistoryCommand.h"
 #include "ReplayCommand.h"
 #include "ScreenCommand.h"
 #include "TableCommand.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "analysis") return runAnalysisCommand(argc, argv, {args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "screen") return runScreenCommand(argc, argv, {args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "update") return runUpdateCommand(argc, argv, {args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "history") return runHistoryCommand(argc, argv, {args.begin() + 1, args.end()});
     std::cerr << "usage: tikvane-cli table dump FILE [--csv]\n"
                  "       tikvane-cli table build TEXTFILE OUT.bin [--csv]\n"
                  "       tikvane-cli watch --host H [--port P] [--folder DIR] [--seconds N] [--every S] [--tsv]\n"
@@ -52,6 +54,11 @@ int main(int argc, char** argv) {
                  " [--date YYYYMMDD] [--save] [--tsv|--csv]\n"
                  "       tikvane-cli analysis build [--folder DIR] [--days N]\n"
                  "       tikvane-cli screen [--folder DIR] [--tsv]\n"
-                 "       tikvane-cli update [--url URL] [--folder DIR]\n";
+                 "       tikvane-cli update [--url URL] [--folder DIR]\n"
+                 "       tikvane-cli history build [--host H] [--port P] [--folder DIR] --from YYYYMMDD [--to YYYYMMDD]"
+                 " [--connections N] [--interval MS]\n"
+                 "       tikvane-cli history import [--folder DIR]\n"
+                 "       tikvane-cli history show CODE [--folder DIR] [--from YYYYMMDD] [--to YYYYMMDD] [--csv|--tsv]\n"
+                 "       tikvane-cli history top --date YYYYMMDD [--folder DIR] [--by COLUMN] [--limit N] [--csv|--tsv]\n";
     return 2;
 }
