@@ -61,7 +61,14 @@ struct MainWindowFixture : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
-        server = std::make_unique<TdxsimProcess>(QStringList{QStringLiteral("--at"), QStringLiteral("14:30")});
+        // No analysis archive at login (the tests that want one serve it): whichever
+        // tdxsim of a parallel test holds the default web port must not replace the files
+        // a test writes.
+        ASSERT_TRUE(IniFile(std::filesystem::path(folder.path().toStdString()) / "config.ini")
+                        .writeString("Tikvane", "DataServer", "127.0.0.1:1")
+                        .isOk());
+        server = std::make_unique<TdxsimProcess>(
+            QStringList{QStringLiteral("--at"), QStringLiteral("14:30"), QStringLiteral("--http-port"), QStringLiteral("0")});
         ASSERT_GT(server->port(), 0);
         program = std::make_unique<TikvaneProgram>(folder.path().toStdString());
         program->session.client().Port = server->port();

@@ -136,8 +136,7 @@ TEST(ReplayEndToEnd, AServerLostHalfWayEndsTheReplayWithAnError) {
 
 // A past day through --date: each sampled stock's flow columns are an independent booking
 // of tdxsim's trades of that date, its price cells that day's bar; the files carry the
-// date's name. A weekend and a day the server no longer keeps fail with one line and
-// save nothing.
+// date's name. A weekend fails with one line and saves nothing.
 TEST(ReplayEndToEnd, APastDayIsBookedFromThatDaysTicksAndSavedUnderItsDate) {
     QTemporaryDir folder;
     ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
@@ -189,9 +188,9 @@ TEST(ReplayEndToEnd, APastDayIsBookedFromThatDaysTicksAndSavedUnderItsDate) {
     EXPECT_GT(checked, 60);
     EXPECT_GT(busy, 0) << "stocks of more than 6,000 trades are booked whole";
 
-    // A Saturday, and a day older than the server keeps its ticks.
-    const std::uint32_t forgotten = history[history.size() - SyntheticMarket::kTickDays - 1];
-    for (const QString& other : {QStringLiteral("20261212"), QString::number(forgotten)}) {
+    // A Saturday fails before anything is asked (a day the server has nothing of:
+    // Replay.APastDayIsBookedFromItsHistoryTicksAndPricedFromItsBar).
+    for (const QString& other : {QStringLiteral("20261212")}) {
         const auto [failed, out, why] = replay(other);
         EXPECT_EQ(failed, 1);
         const QByteArray last = why.trimmed().split('\n').back();

@@ -275,7 +275,7 @@ TEST_F(WatchEndToEnd, ChartsAreDrawnFromTheCommandLine) {
     EXPECT_EQ(index.first, 0) << index.second.toStdString();
     EXPECT_EQ(index.second, QString());
     EXPECT_EQ(QImage(minute).size(), QSize(800, 400));
-    // A past day's minute chart: the day before's; one the server no longer keeps fails.
+    // A past day's minute chart: the day before's; one before the server's history fails.
     const auto pastDay = [&](const char* date) {
         return cli({QStringLiteral("chart"), QStringLiteral("minute"), QStringLiteral("600489"), QStringLiteral("--host"),
                     QStringLiteral("127.0.0.1"), QStringLiteral("--port"), port, QStringLiteral("--folder"), dir,
@@ -284,7 +284,7 @@ TEST_F(WatchEndToEnd, ChartsAreDrawnFromTheCommandLine) {
     QFile::remove(kline);
     EXPECT_EQ(pastDay("20261210").first, 0);
     EXPECT_EQ(QImage(kline).size(), QSize(800, 400));
-    oneLine(pastDay("20261120"), "has no minute lines of 600489 on 20261120");
+    oneLine(pastDay("20100104"), "has no minute lines of 600489 on 20100104");
 }
 
 // The server goes away mid-watch and comes back on its port a few seconds later: the watch

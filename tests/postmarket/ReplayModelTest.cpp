@@ -254,7 +254,7 @@ TEST_F(Replay, SavingTwiceReplacesBothFilesAndTheFullOneReadsBack) {
 
 // A past day over the program's own connection: the day lines go to the replay (not to a
 // day download), each stock's flow is its trades of that date, its price cells that
-// day's bar; a day the server no longer keeps books nothing and saves nothing.
+// day's bar; a day before the server's history books nothing and saves nothing.
 TEST_F(Replay, APastDayIsBookedFromItsHistoryTicksAndPricedFromItsBar) {
     replay->Today = QDate(2026, 12, 13);  // a Sunday
     EXPECT_EQ(replay->DateToReplay(QDate(2026, 12, 13)), 0u) << "today: the server's current day";
@@ -280,7 +280,7 @@ TEST_F(Replay, APastDayIsBookedFromItsHistoryTicksAndPricedFromItsBar) {
     ASSERT_TRUE(replay->btnSaveClick(root(), replay->ReplayedDay()).isOk());
     EXPECT_TRUE(std::filesystem::exists(root() / "zijin" / (std::to_string(replay->Date) + "all.bin")));
 
-    replay->Date = history[history.size() - SyntheticMarket::kTickDays - 1];
+    replay->Date = 20100104;  // before the server's ten years
     run(1);
     EXPECT_EQ(replay->StocksWithTrades(), 0);
     EXPECT_EQ(replay->pnlTxt, TfrmAnalyzeModel::kNoTicksOfDay);

@@ -239,9 +239,10 @@ TEST(TdxsimClient, APastDaysTicksMinutesAndDayLineAgree) {
     TdxsimProcess server({QStringLiteral("--at"), QStringLiteral("14:30")});
     ASSERT_GT(server.port(), 0);
     const SyntheticMarket market(1, 20261211);
-    // The oldest day whose ticks the server keeps, and the day before it.
-    const std::uint32_t date = market.historyDates()[market.historyDates().size() - SyntheticMarket::kTickDays];
-    const std::uint32_t forgotten = market.historyDates()[market.historyDates().size() - SyntheticMarket::kTickDays - 1];
+    // The oldest day of the history, ten years back; and a day before it.
+    const std::uint32_t date = market.historyDates().front();
+    ASSERT_LT(date, 20170101u);
+    const std::uint32_t forgotten = 20100104;
     // The busiest stock of that day, so that its ticks take several windows.
     const Security* busy = nullptr;
     std::size_t most = 0;
@@ -278,7 +279,7 @@ TEST(TdxsimClient, APastDaysTicksMinutesAndDayLineAgree) {
     };
     w.client.Request_HISTORY_DEALS(busy->code, 0, date, 0, 2000);
     w.client.Request_HISTORY_MINS(busy->code, 0, date);
-    w.client.Request_DAYS(busy->code, 0, 0, 100);
+    w.client.Request_DAYS(busy->code, 0, static_cast<std::uint32_t>(market.historyDates().size() + 1 - 5), 5);
     ASSERT_TRUE(w.runUntil([&] { return lastWindow && !minutes.empty() && !days.empty(); }, 20000));
 
     ASSERT_EQ(ticks.size(), truth.size());
@@ -305,7 +306,7 @@ TEST(TdxsimClient, APastDaysTicksMinutesAndDayLineAgree) {
     EXPECT_EQ(minuteVolume, volume);
     EXPECT_NEAR(minutes.back().Price, bar->Close, 0.0005);
 
-    // A Sunday, and a day whose ticks the server no longer keeps: a count of 0.
+    // A Sunday, and a day before the history: a count of 0.
     ticks = {TTDX_DEALInfo{}};
     minutes = {TTDX_MIN{}};
     w.client.OnDecodePacket_HISTORY_DEALS = [&](TCallBackStockInfo&, std::span<const TTDX_DEALInfo> d, std::uint32_t, int) {

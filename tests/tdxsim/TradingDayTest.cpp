@@ -366,3 +366,33 @@ TEST(Replies, ToolsForTheRealServersAreAnswered) {
     }
     EXPECT_EQ(r.reply(dayRequest(5)), Responder::frame(dayRequest(5), {0, 0})) << "only day lines";
 }
+
+// Any day's trades, today's and those of a day ten years back alike, add up to the day line
+// the server gives for that day, to the lot and to the yuan; fitting them to it spreads
+// the change over the day instead of piling it on a few trades.
+TEST(SyntheticMarket_, EveryDaysTradesAddUpToItsDayLine) {
+    const SyntheticMarket& m = market();
+    const std::size_t all = m.historyDates().size() + 1;
+    int checked = 0;
+    double largestShare = 0;
+    for (int market = 0; market < 2; ++market)
+        for (std::size_t i = 0; i < m.securities(market).size(); i += 37) {
+            const Security& s = m.securities(market)[i];
+            if (s.kind == SecurityKind::Index) continue;
+            for (const std::size_t day : {std::size_t{0}, all / 2, all - 2, all - 1}) {
+                const DayBar line = m.daysAt(s, Responder::kAfterClose, day, day + 1).at(0);
+                const std::vector<Trade> trades = day == all - 1 ? m.tradesOn(s, static_cast<std::uint32_t>(m.date()))
+                                                                  : m.tradesOn(s, m.historyDates()[day]);
+                const DayBar sum = barOfTrades(line.date, trades);
+                ASSERT_EQ(std::tie(sum.open, sum.high, sum.low, sum.close, sum.volume),
+                          std::tie(line.open, line.high, line.low, line.close, line.volume))
+                    << s.code << " " << line.date;
+                ASSERT_EQ(sum.amount, line.amount) << s.code << " " << line.date;
+                if (s.liquid)
+                    for (const Trade& t : trades) largestShare = std::max(largestShare, double(t.volume) / double(sum.volume));
+                ++checked;
+            }
+        }
+    EXPECT_GT(checked, 400);
+    EXPECT_LT(largestShare, 0.02) << "no trade of a busy stock holds a fiftieth of its day";
+}

@@ -296,7 +296,7 @@ Bytes Responder::historyMinutes(const Security& s, std::uint32_t date, int secon
     Bytes body;
     const bool today = date == static_cast<std::uint32_t>(m_market.date());
     // A past day's minutes of a stock or fund; today's of any security, as far as begun.
-    if (!m_market.ticksKept(date) || (!today && s.kind == SecurityKind::Index)) {
+    if (!m_market.tradedOn(date) || (!today && s.kind == SecurityKind::Index)) {
         putU16(body, 0);
         putU32(body, 0);
         return body;

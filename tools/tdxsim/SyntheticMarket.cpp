@@ -211,6 +211,7 @@ SyntheticMarket::SyntheticMarket(std::uint64_t seed, int date)
             if (s.kind == SecurityKind::Index) continue;
             s.prevClose = closeOn(s, m_historyDates.back());
             generateTrades(s, streamSeed(m_seed, s, 1), openOn(s, today), closeOn(s, today));
+            fitTradesToBar(s.trades, barOn(s, today));
         }
     };
     std::thread shanghai(drawMarket, 1);
@@ -257,8 +258,8 @@ std::vector<Trade> SyntheticMarket::tradesOn(const Security& s, std::uint32_t da
     day.kind = s.kind;
     day.liquid = s.liquid;
     day.prevClose = closeOn(s, previousTradingDay(date));
-    generateTrades(day, streamSeed(daySeed(date), s, 1), drawOpen(day.prevClose, streamSeed(daySeed(date), s, 5)),
-                   closeOn(s, date));
+    generateTrades(day, streamSeed(daySeed(date), s, 1), openOn(s, date), closeOn(s, date));
+    fitTradesToBar(day.trades, barOn(s, date));
     return std::move(day.trades);
 }
 
@@ -351,7 +352,7 @@ void SyntheticMarket::buildIndices() {
 }
 
 const std::vector<DayBar>& SyntheticMarket::indexHistory(const Security& index) const {
-    const std::lock_guard lock(m_barsLock);
+    const std::lock_guard lock(m_indexLock);
     std::vector<DayBar>& history = m_indexHistories[index.code];
     if (!history.empty()) return history;
     history.assign(m_historyDates.size(), DayBar{});
@@ -435,21 +436,10 @@ std::array<MinuteBar, session::kMinutes> SyntheticMarket::minutesAt(const Securi
     return minuteBarsOf(tradesUntil(s, second), last);
 }
 
-DayBar SyntheticMarket::historyBar(const Security& s, std::uint32_t date) const {
-    if (!ticksKept(date)) {
-        const std::int32_t prev = closeOn(s, previousTradingDay(date));
-        return quietBar(date, prev, drawOpen(prev, streamSeed(daySeed(date), s, 5)), closeOn(s, date), s.liquid,
-                        streamSeed(daySeed(date), s, 6));
-    }
-    const std::uint64_t key = (static_cast<std::uint64_t>(s.market) << 56) ^
-                              (static_cast<std::uint64_t>(std::hash<std::string>{}(s.code)) << 24) ^ date;
-    {
-        const std::lock_guard lock(m_barsLock);
-        if (const auto it = m_bars.find(key); it != m_bars.end()) return it->second;
-    }
-    const DayBar bar = barOfTrades(date, tradesOn(s, date));
-    const std::lock_guard lock(m_barsLock);
-    return m_bars.emplace(key, bar).first->second;
+DayBar SyntheticMarket::barOn(const Security& s, std::uint32_t date) const {
+    const std::int32_t prev = closeOn(s, previousTradingDay(date));
+    return barOfPath(date, prev, openOn(s, date), closeOn(s, date), s.liquid, streamSeed(daySeed(date), s, 1),
+                     streamSeed(daySeed(date), s, 6));
 }
 
 std::size_t SyntheticMarket::dayCount(const Security& s, int second) const {
@@ -469,20 +459,19 @@ std::vector<DayBar> SyntheticMarket::daysAt(const Security& s, int second, std::
             days.push_back({static_cast<std::uint32_t>(m_date), now.open, now.high, now.low, now.last, now.volume,
                             now.amount, now.up, now.down});
         } else {
-            days.push_back(s.kind == SecurityKind::Index ? indexHistory(s)[d] : historyBar(s, m_historyDates[d]));
+            days.push_back(s.kind == SecurityKind::Index ? indexHistory(s)[d] : barOn(s, m_historyDates[d]));
         }
     }
     return days;
 }
 
-bool SyntheticMarket::ticksKept(std::uint32_t date) const {
-    const std::size_t kept = std::min<std::size_t>(kTickDays, m_historyDates.size());
+bool SyntheticMarket::tradedOn(std::uint32_t date) const {
     return date == static_cast<std::uint32_t>(m_date) ||
-           std::binary_search(m_historyDates.end() - static_cast<std::ptrdiff_t>(kept), m_historyDates.end(), date);
+           std::binary_search(m_historyDates.begin(), m_historyDates.end(), date);
 }
 
 std::vector<Trade> SyntheticMarket::tradesOfDate(const Security& s, std::uint32_t date, int second) const {
-    if (s.kind == SecurityKind::Index || !ticksKept(date)) return {};
+    if (s.kind == SecurityKind::Index || !tradedOn(date)) return {};
     if (date == static_cast<std::uint32_t>(m_date)) {
         const std::span<const Trade> done = tradesUntil(s, second);
         return {done.begin(), done.end()};

@@ -15,19 +15,14 @@
 // One market across days: the directory depends on the seed alone; each security has one
 // price path over the trading days (seed and code), so a day's close is the next day's
 // previous close; a day's trades (seed, date and code) run from that day's open to its
-// close. The server keeps the ticks of the newest kTickDays days: a stock's or fund's day
-// line of such a day is the bar of that day's trades (made when first asked for, then
-// kept), so its ticks, minutes and day line agree, and what one date serves as today is
-// the history the next trading day serves; older day lines are quiet bars around the
-// same price path, and their ticks are no longer served. An index
+// close. A stock's or fund's bar of a day (open, high, low, close, volume, amount) is
+// drawn first, cheaply, and the day's trades are then fitted to it (fitTradesToBar), so
+// ten years of day lines cost no trades, and a day's ticks, minutes and day line agree
+// on every day: what one date serves as today is the history any later date serves. An index
 // is the float-weighted level of its members: its closes and opens agree from day to
 // day, its older highs, lows and volumes are estimates.
 class SyntheticMarket {
 public:
-    // Each day's trades cost a generator run; a day line of hundreds of days made of
-    // trades would make a download of the whole market take minutes.
-    static constexpr std::size_t kTickDays = 10;
-
     SyntheticMarket(std::uint64_t seed, int date);
 
     const std::vector<Security>& securities(int market) const { return m_securities[market & 1]; }
@@ -49,9 +44,9 @@ public:
     std::vector<DayBar> daysAt(const Security& s, int second) const;
     std::size_t dayCount(const Security& s, int second) const;
     std::vector<DayBar> daysAt(const Security& s, int second, std::size_t from, std::size_t to) const;
-    // Whether the server keeps the ticks and minutes of this date: today's, and those of
-    // the newest kTickDays days of the history.
-    bool ticksKept(std::uint32_t date) const;
+    // Whether the market traded on this date: today, or a day of the history (whose ticks
+    // and minutes the server serves).
+    bool tradedOn(std::uint32_t date) const;
     // A stock's or fund's trades of a date (today's by the second given, a past day's
     // all), none for an index or a day without trading; and their 240 minute lines.
     std::vector<Trade> tradesOfDate(const Security& s, std::uint32_t date, int second) const;
@@ -66,8 +61,8 @@ public:
 
 private:
     std::uint64_t daySeed(std::uint32_t date) const { return m_baseSeed * 1000003ULL + date; }
-    // A stock's or fund's bar of a history date, made of its trades and then kept.
-    DayBar historyBar(const Security& s, std::uint32_t date) const;
+    // A stock's or fund's bar of a date, which that day's trades are fitted to.
+    DayBar barOn(const Security& s, std::uint32_t date) const;
     // The quiet bars of the history dates.
     std::vector<DayBar> quietHistory(const Security& s) const;
     // An index's history bars, the float-weighted sums of its members' quiet bars: made
@@ -78,8 +73,7 @@ private:
     std::vector<Security> m_securities[2];
     std::vector<TTDX_STOCKINFO> m_directory[2];
     std::vector<std::uint32_t> m_historyDates;
-    mutable std::mutex m_barsLock;  // the server answers each client on a thread of its own
-    mutable std::unordered_map<std::uint64_t, DayBar> m_bars;
+    mutable std::mutex m_indexLock;  // the server answers each client on a thread of its own
     mutable std::unordered_map<std::string, std::vector<DayBar>> m_indexHistories;
     std::uint64_t m_baseSeed;
     std::uint64_t m_seed;  // today's

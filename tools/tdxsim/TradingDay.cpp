@@ -71,22 +71,39 @@ std::int32_t drawOpen(std::int32_t prevClose, std::uint64_t seed) {
     return clampPrice(prevClose * (1.0 + r.normal() * 0.008), lowerLimit(prevClose), upperLimit(prevClose));
 }
 
+namespace {
+
+// The start of a day's draw: how many continuous trades, and the minute mids, a bridge
+// from the open to the close with random wander between.
+struct DayPath {
+    int continuous = 0;
+    double mid[session::kMinutes];
+};
+
+DayPath drawPath(SplitMix64& r, std::int32_t pc, bool liquid, std::int32_t open, std::int32_t close) {
+    using namespace session;
+    DayPath path;
+    path.continuous = liquid ? 5500 + static_cast<int>(r.below(3500)) : 150 + static_cast<int>(r.below(1100));
+    double walk = 0;
+    const double sigma = pc * 0.0015;
+    for (int i = 0; i < kMinutes; ++i) path.mid[i] = (walk += r.normal() * sigma);
+    for (int i = 0; i < kMinutes; ++i) {
+        const double f = (i + 1) / static_cast<double>(kMinutes);
+        path.mid[i] = open + (close - open) * f + path.mid[i] - walk * f;
+    }
+    return path;
+}
+
+}  // namespace
+
 void generateTrades(Security& s, std::uint64_t seed, std::int32_t open, std::int32_t close) {
     using namespace session;
     SplitMix64 r(seed);
     const std::int32_t pc = s.prevClose;
     const std::int32_t up = upperLimit(pc), down = lowerLimit(pc);
-    const int continuous = s.liquid ? 5500 + static_cast<int>(r.below(3500)) : 150 + static_cast<int>(r.below(1100));
-
-    // The minute mids: a bridge from the open to the close with random wander between.
-    double mid[kMinutes];
-    double walk = 0;
-    const double sigma = pc * 0.0015;
-    for (int i = 0; i < kMinutes; ++i) mid[i] = (walk += r.normal() * sigma);
-    for (int i = 0; i < kMinutes; ++i) {
-        const double f = (i + 1) / static_cast<double>(kMinutes);
-        mid[i] = open + (close - open) * f + mid[i] - walk * f;
-    }
+    const DayPath path = drawPath(r, pc, s.liquid, open, close);
+    const int continuous = path.continuous;
+    const double* mid = path.mid;
     double totalWeight = 0;
     for (int i = 0; i < kMinutes; ++i) totalWeight += minuteWeight(i);
     const double tick = std::max(1.0, std::floor(pc / 2000.0 + 0.5));
@@ -134,6 +151,86 @@ void generateTrades(Security& s, std::uint64_t seed, std::int32_t open, std::int
     call(kClose, close);
 }
 
+namespace {
+
+std::int64_t amountOf(std::span<const Trade> trades) {
+    std::int64_t a = 0;
+    for (const Trade& t : trades) a += static_cast<std::int64_t>(t.volume) * t.price;
+    return a;
+}
+
+}  // namespace
+
+bool fitTradesToBar(std::vector<Trade>& trades, const DayBar& bar) {
+    const std::size_t n = trades.size();
+    if (n < 4 || bar.low > bar.high) return false;
+    // Prices: the path above the higher of open and close stretched to reach the high, the
+    // path below the lower one to reach the low; in between it stays as drawn.
+    const std::int32_t upper = std::max(trades.front().price, trades.back().price);
+    const std::int32_t lower = std::min(trades.front().price, trades.back().price);
+    std::int32_t most = upper, least = lower;
+    for (const Trade& t : trades) most = std::max(most, t.price), least = std::min(least, t.price);
+    std::size_t top = 1, bottom = 1;
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        std::int32_t& p = trades[i].price;
+        if (p > upper) p = upper + static_cast<std::int32_t>(std::floor((p - upper) * double(bar.high - upper) / (most - upper) + 0.5));
+        else if (p < lower) p = lower - static_cast<std::int32_t>(std::floor((lower - p) * double(lower - bar.low) / (lower - least) + 0.5));
+        if (p > trades[top].price) top = i;
+        if (p < trades[bottom].price) bottom = i;
+    }
+    if (top == bottom) bottom = top + 1 < n - 1 ? top + 1 : top - 1;
+    trades[top].price = bar.high;  // already there unless nothing was drawn above
+    trades[bottom].price = bar.low;
+    // Volumes: scaled to the bar's, what rounding leaves on the largest trade.
+    std::int64_t total = 0;
+    for (const Trade& t : trades) total += t.volume;
+    std::int64_t scaled = 0;
+    std::size_t largest = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        Trade& t = trades[i];
+        t.volume = static_cast<std::int32_t>(std::max<std::int64_t>(1, t.volume * bar.volume / std::max<std::int64_t>(1, total)));
+        scaled += t.volume;
+        if (t.volume > trades[largest].volume) largest = i;
+    }
+    trades[largest].volume =
+        static_cast<std::int32_t>(std::max<std::int64_t>(1, trades[largest].volume + bar.volume - scaled));
+    // The amount: each lot moved from a trade at price p to one at price q changes it by
+    // q - p. The cheapest trades give lots to the dearest (or back), pair by pair from the
+    // ends inwards, at most half of a trade's lots in a first pass, so that the shift is
+    // spread over the day; the last moves are a lot each between prices a cent apart.
+    std::int64_t left = static_cast<std::int64_t>(bar.amount) - amountOf(trades);
+    std::vector<std::size_t> byPrice(n);  // a counting sort over the bar's cents
+    {
+        std::vector<std::size_t> at(static_cast<std::size_t>(bar.high - bar.low) + 2, 0);
+        for (const Trade& t : trades) ++at[static_cast<std::size_t>(t.price - bar.low) + 1];
+        for (std::size_t c = 1; c < at.size(); ++c) at[c] += at[c - 1];
+        for (std::size_t i = 0; i < n; ++i) byPrice[at[static_cast<std::size_t>(trades[i].price - bar.low)]++] = i;
+    }
+    const auto move = [&](std::size_t from, std::size_t to, std::int64_t lots) {
+        trades[from].volume -= static_cast<std::int32_t>(lots);
+        trades[to].volume += static_cast<std::int32_t>(lots);
+        left -= lots * (trades[to].price - trades[from].price);
+    };
+    for (const bool half : {true, false})
+        for (std::size_t k = 0; k < n / 2 && left != 0; ++k) {
+            const std::size_t cheap = byPrice[k], dear = byPrice[n - 1 - k];
+            const std::int64_t gap = trades[dear].price - trades[cheap].price;
+            if (gap <= 0) break;
+            const std::size_t from = left > 0 ? cheap : dear, to = left > 0 ? dear : cheap;
+            const std::int64_t spare = half ? trades[from].volume / 2 : trades[from].volume - 1;
+            move(from, to, std::min<std::int64_t>(spare, std::abs(left) / gap));
+        }
+    // Less than a lot's move to the high (or low) is left: single lots from a trade a cent
+    // below another to it (or back).
+    for (std::size_t k = 0; k + 1 < n && left != 0; ++k) {
+        const std::size_t cheap = byPrice[k], dear = byPrice[k + 1];
+        if (trades[dear].price - trades[cheap].price != 1) continue;
+        const std::size_t from = left > 0 ? cheap : dear, to = left > 0 ? dear : cheap;
+        move(from, to, std::min<std::int64_t>(trades[from].volume - 1, std::abs(left)));
+    }
+    return left == 0;
+}
+
 std::array<MinuteBar, session::kMinutes> minuteBarsOf(std::span<const Trade> trades, std::int32_t prevClose) {
     std::array<MinuteBar, session::kMinutes> bars{};
     std::int32_t last = prevClose;
@@ -163,6 +260,30 @@ DayBar barOfTrades(std::uint32_t date, std::span<const Trade> trades) {
         b.volume += t.volume;
         b.amount += static_cast<double>(t.volume) * t.price;
     }
+    return b;
+}
+
+DayBar barOfPath(std::uint32_t date, std::int32_t prevClose, std::int32_t open, std::int32_t close, bool liquid,
+                 std::uint64_t tradeSeed, std::uint64_t seed) {
+    SplitMix64 path(tradeSeed);
+    const DayPath p = drawPath(path, prevClose, liquid, open, close);
+    const std::int32_t up = upperLimit(prevClose), down = lowerLimit(prevClose);
+    const double tick = std::max(1.0, std::floor(prevClose / 2000.0 + 0.5));
+    double most = std::max(open, close), least = std::min(open, close), weighted = 0, weights = 0;
+    for (int i = 0; i < session::kMinutes; ++i) {
+        most = std::max(most, p.mid[i] + tick);
+        least = std::min(least, p.mid[i] - tick);
+        weighted += minuteWeight(i) * p.mid[i];
+        weights += minuteWeight(i);
+    }
+    DayBar b{date, open, clampPrice(most, down, up), std::max<std::int32_t>(1, clampPrice(least, down, up)), close, 0, 0, 0, 0};
+    b.high = std::max({b.high, open, close});
+    b.low = std::min({b.low, open, close});
+    // Some 260,000 yuan of lots per trade at this price, give or take.
+    SplitMix64 r(seed);
+    b.volume = std::max<std::int64_t>(1, static_cast<std::int64_t>((p.continuous + 3) * 260000.0 / std::max(close, 1) *
+                                                                    (600 + r.below(800)) / 1000));
+    b.amount = std::floor(static_cast<double>(b.volume) * std::clamp(weighted / weights, double(b.low), double(b.high)) + 0.5);
     return b;
 }
 
