@@ -1,0 +1,266 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tikvane-cli history against one tdxsim: a build of past days whose rows are an
+// independent booking of tdxsim's trades of each day, a build stopped by Ctrl-C and run
+// again that ends with the same rows as an uninterrupted one, a second build of a range
+// that fetches nothing, a day the market did not trade skipped, history show as the
+// database holds it, and a damaged database refused without a byte changed.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <QDate>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "../support/ReferenceFlow.h"
+#include "FlowDatabase.h"
+#include "QuoteTable.h"
+#include "ReplayModel.h"
+#include "StockDirectory.h"
+#include "SyntheticMarket.h"
+#include "TableFile.h"
+#include "TradingDay.h"
+
+namespace {
+
+struct CliRun {
+    int exitCode;
+    QByteArray out, err;
+};
+
+CliRun cli(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(TIKVANE_CLI_PATH), args);
+    EXPECT_TRUE(p.waitForFinished(600000));
+    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+QString text(std::uint32_t date) { return QString::number(date); }
+
+constexpr std::uint32_t kServerDate = 20261210;
+
+std::string bytesOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every row of the database as text, in key order: what two builds are compared by.
+std::vector<std::vector<std::string>> rowsOf(const std::filesystem::path& file, const std::string& where = "") {
+    std::vector<std::vector<std::string>> rows;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    const std::string sql = "SELECT * FROM daily_flow " + where + " ORDER BY date, code";
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        rows.emplace_back();
+        for (int c = 0; c < sqlite3_column_count(s); ++c) {
+            const unsigned char* t = sqlite3_column_text(s, c);
+            rows.back().emplace_back(t ? reinterpret_cast<const char*>(t) : "NULL");
+        }
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return rows;
+}
+
+// One tdxsim and one clean build of three past days for every test.
+class HistoryEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_folder = new QTemporaryDir;
+        ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), s_folder->path()}));
+        // The server's day is a Thursday, so the Friday after it is a past weekday it has
+        // no ticks of.
+        s_server = new TdxsimProcess({QStringLiteral("--date"), text(kServerDate)});
+        ASSERT_GT(s_server->port(), 0);
+        s_market = new SyntheticMarket(1, kServerDate);
+        const std::vector<std::uint32_t>& history = s_market->historyDates();
+        s_days = {history[history.size() - 3], history[history.size() - 2], history.back()};
+        s_clean = cli(args(*s_folder, "build") + range());
+    }
+    static void TearDownTestSuite() {
+        delete s_server;
+        delete s_folder;
+        delete s_market;
+    }
+
+    static QStringList args(const QTemporaryDir& folder, const char* command) {
+        return {QStringLiteral("history"),  QString::fromLatin1(command), QStringLiteral("--host"),
+                QStringLiteral("127.0.0.1"), QStringLiteral("--port"),      QString::number(s_server->port()),
+                QStringLiteral("--folder"), folder.path(),                 QStringLiteral("--interval"),
+                QStringLiteral("0"),        QStringLiteral("--connections"), QStringLiteral("4")};
+    }
+    static QStringList range() {
+        return {QStringLiteral("--from"), text(s_days.front()), QStringLiteral("--to"), text(s_days.back())};
+    }
+    static std::filesystem::path database(const QTemporaryDir& folder) {
+        return FlowDatabase::file(folder.path().toStdString());
+    }
+
+    static inline QTemporaryDir* s_folder = nullptr;
+    static inline TdxsimProcess* s_server = nullptr;
+    static inline SyntheticMarket* s_market = nullptr;
+    static inline std::vector<std::uint32_t> s_days;
+    static inline CliRun s_clean;
+};
+
+}  // namespace
+
+TEST_F(HistoryEndToEnd, EachBuiltDayIsABookingOfThatDaysTrades) {
+    ASSERT_EQ(s_clean.exitCode, 0) << s_clean.err.toStdString();
+    EXPECT_TRUE(s_clean.err.contains("3/3 days")) << s_clean.err.toStdString();
+    TextGrid directory(0, 0);
+    ASSERT_TRUE(readTableFile(std::filesystem::path(s_folder->path().toStdString()) / "band.bin", directory,
+                              TableReadMode::StopAtBlankRow)
+                    .isOk());
+    std::set<std::uint32_t> dates;
+    for (const auto& row : rowsOf(database(*s_folder), "")) dates.insert(static_cast<std::uint32_t>(std::stoul(row[0])));
+    EXPECT_EQ(dates, std::set<std::uint32_t>(s_days.begin(), s_days.end()));
+
+    int checked = 0, busy = 0;
+    for (const std::uint32_t date : s_days) {
+        const std::vector<std::vector<std::string>> rows = rowsOf(database(*s_folder), "WHERE date = " + std::to_string(date));
+        int traded = 0;
+        for (int i = 0; i < directory.rowCount(); ++i) {
+            if (!ReplayRequestOfRow(directory, i)) continue;
+            const std::string code(directory.cell(kDirectoryCodeColumn, i));
+            const Security* s = s_market->find(code[0] == '6' ? 1 : 0, code);
+            ASSERT_NE(s, nullptr);
+            const std::vector<Trade> trades = s_market->tradesOn(*s, date);
+            traded += !trades.empty();
+            if (i % 150 != 0 && trades.size() <= 6000) continue;
+            SCOPED_TRACE(code + " on " + std::to_string(date));
+            const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r[1] == code; });
+            ASSERT_NE(row, rows.end());
+            busy += trades.size() > 6000;
+            ReferenceRow reference(*numbers::parseFloat(directory.cell(kDirectoryFloatSharesColumn, i)));
+            for (const Trade& t : trades) reference.book({t.second, t.price * 10, t.volume, 0, t.side});
+            EXPECT_EQ((*row)[2], directory.cell(kDirectoryNameColumn, i));
+            EXPECT_EQ(row->back(), "replay");
+            for (std::size_t c = 0; c < FlowColumns().size(); ++c) {
+                const FlowColumn& column = FlowColumns()[c];
+                const double stored = *numbers::parseFloat((*row)[3 + c]);
+                if (column.tableColumn >= 42) {
+                    ASSERT_EQ(FormatFlowValue(column, stored), reference.text(column.tableColumn)) << column.name;
+                }
+            }
+            EXPECT_EQ(FormatFlowValue(*FindFlowColumn("close"), *numbers::parseFloat((*row)[3])),
+                      numbers::formatFixed(barOfTrades(date, trades).close / 100.0, 2));
+            ++checked;
+        }
+        EXPECT_EQ(static_cast<int>(rows.size()), traded) << "a row for every stock that traded that day";
+    }
+    EXPECT_GT(checked, 60);
+    EXPECT_GT(busy, 0) << "stocks of more than 6,000 trades are booked whole";
+}
+
+TEST_F(HistoryEndToEnd, ARangeAlreadyBuiltFetchesNothing) {
+    ASSERT_EQ(s_clean.exitCode, 0);
+    const auto before = rowsOf(database(*s_folder));
+    // No server at all: a run that asked for anything would fail.
+    QStringList again = args(*s_folder, "build") + range();
+    again[again.indexOf(QStringLiteral("--port")) + 1] = QStringLiteral("1");
+    const CliRun run = cli(again);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("nothing to fetch")) << run.err.toStdString();
+    EXPECT_EQ(rowsOf(database(*s_folder)), before);
+}
+
+TEST_F(HistoryEndToEnd, ABuildStoppedByCtrlCAndRunAgainEqualsOneUninterruptedBuild) {
+    ASSERT_EQ(s_clean.exitCode, 0);
+    QTemporaryDir folder;
+    ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
+    QProcess p;
+    p.start(QStringLiteral(TIKVANE_CLI_PATH), args(folder, "build") + range());
+    ASSERT_TRUE(p.waitForStarted());
+    // Once the first day is written, in the middle of the second one's replay.
+    QByteArray said;
+    const QByteArray second = text(s_days[1]).toLatin1() + ": ";
+    while (!said.contains(second) && p.state() == QProcess::Running) {
+        p.waitForReadyRead(50);
+        said += p.readAllStandardError();
+    }
+    ASSERT_TRUE(said.contains("1/3 days")) << said.toStdString();
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    said += p.readAllStandardError();
+    EXPECT_EQ(p.exitCode(), 1) << said.toStdString();
+    const QList<QByteArray> lines = said.trimmed().split('\n');
+    EXPECT_TRUE(lines.back().startsWith("tikvane-cli: interrupted")) << said.toStdString();
+    // Only whole days: the first, as the clean build wrote it.
+    const std::string first = "WHERE date = " + std::to_string(s_days[0]);
+    EXPECT_EQ(rowsOf(database(folder)), rowsOf(database(*s_folder), first));
+
+    const CliRun resumed = cli(args(folder, "build") + range());
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err.toStdString();
+    EXPECT_TRUE(resumed.err.contains("2 days of")) << "the day written is not fetched again: " << resumed.err.toStdString();
+    EXPECT_EQ(rowsOf(database(folder)), rowsOf(database(*s_folder)));
+}
+
+TEST_F(HistoryEndToEnd, AWeekdayWithoutTicksIsReportedAndSkipped) {
+    const QString friday = text(kServerDate + 1);
+    QTemporaryDir folder;
+    ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
+    const CliRun run = cli(args(folder, "build") + QStringList{QStringLiteral("--from"), friday, QStringLiteral("--to"), friday});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(friday.toLatin1() + ": no ticks") && run.err.contains("skipped")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("0 days written, 1 without trades skipped")) << run.err.toStdString();
+    EXPECT_TRUE(rowsOf(database(folder)).empty());
+}
+
+TEST_F(HistoryEndToEnd, ShowWritesAStocksDaysAsTheDatabaseHoldsThem) {
+    ASSERT_EQ(s_clean.exitCode, 0);
+    const std::string code = rowsOf(database(*s_folder)).front()[1];
+    const CliRun show = cli({QStringLiteral("history"), QStringLiteral("show"), QString::fromStdString(code), QStringLiteral("--folder"),
+                          s_folder->path(), QStringLiteral("--csv")});
+    ASSERT_EQ(show.exitCode, 0) << show.err.toStdString();
+    const QList<QByteArray> lines = show.out.trimmed().split('\n');
+    const std::vector<std::vector<std::string>> rows = rowsOf(database(*s_folder), "WHERE code = '" + code + "'");
+    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(lines.size(), 4);
+    std::string header;
+    for (const std::string& name : FlowTableColumnNames()) header += (header.empty() ? "" : ",") + name;
+    EXPECT_EQ(lines[0].trimmed().toStdString(), header);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const QList<QByteArray> cells = lines[static_cast<int>(r) + 1].trimmed().split(',');
+        ASSERT_EQ(cells.size(), static_cast<int>(rows[r].size()));
+        for (int c = 0; c < cells.size(); ++c) {
+            const std::string& stored = rows[r][static_cast<std::size_t>(c)];
+            if (c >= 3 && c < cells.size() - 1)  // a number: the same value
+                EXPECT_DOUBLE_EQ(*numbers::parseFloat(cells[c].toStdString()), *numbers::parseFloat(stored)) << c;
+            else
+                EXPECT_EQ(cells[c].toStdString(), stored) << c;
+        }
+    }
+}
+
+TEST_F(HistoryEndToEnd, ADamagedDatabaseIsOneLineAndLeftAsItIs) {
+    ASSERT_EQ(s_clean.exitCode, 0);
+    QTemporaryDir folder;
+    ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
+    std::string bytes = bytesOf(database(*s_folder));
+    ASSERT_GT(bytes.size(), 4096u);
+    for (std::size_t i = 100; i < 4096; ++i) bytes[i] = '\x5A';
+    std::ofstream(database(folder), std::ios::binary) << bytes;
+    for (const QStringList& command : {args(folder, "build") + range(),
+                                       QStringList{QStringLiteral("history"), QStringLiteral("show"), QStringLiteral("600000"),
+                                                   QStringLiteral("--folder"), folder.path()},
+                                       QStringList{QStringLiteral("history"), QStringLiteral("import"), QStringLiteral("--folder"),
+                                                   folder.path()}}) {
+        SCOPED_TRACE(command.join(QLatin1Char(' ')).toStdString());
+        const CliRun run = cli(command);
+        EXPECT_EQ(run.exitCode, 1);
+        const QList<QByteArray> lines = run.err.trimmed().split('\n');
+        EXPECT_EQ(lines.size(), 1) << run.err.toStdString();
+        EXPECT_TRUE(lines[0].startsWith("tikvane-cli: ") && lines[0].contains("flow.sqlite") && lines[0].contains("damaged"))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_EQ(bytesOf(database(folder)), bytes) << "not a byte changed";
+    }
+}
