@@ -2,8 +2,9 @@
 // tikvane-cli history against one tdxsim: a build of past days whose rows are an
 // independent booking of tdxsim's trades of each day, a build stopped by Ctrl-C and run
 // again that ends with the same rows as an uninterrupted one, a second build of a range
-// that fetches nothing, a day the market did not trade skipped, history show as the
-// database holds it, and a damaged database refused without a byte changed.
+// that fetches nothing, a weekday without ticks skipped, saved replays imported beside
+// built days, history show as the database holds it, and a damaged database refused
+// without a byte changed.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -237,6 +238,33 @@ TEST_F(HistoryEndToEnd, ShowWritesAStocksDaysAsTheDatabaseHoldsThem) {
             else
                 EXPECT_EQ(cells[c].toStdString(), stored) << c;
         }
+    }
+}
+
+// A saved replay of a day not built yet comes in as "saved" with the built day's values;
+// one of a day already built leaves that day as it is.
+TEST_F(HistoryEndToEnd, ImportAddsSavedDaysAndKeepsBuiltOnes) {
+    ASSERT_EQ(s_clean.exitCode, 0);
+    QTemporaryDir folder;
+    ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
+    const QString built = text(s_days[2]);
+    ASSERT_EQ(cli(args(folder, "build") + QStringList{QStringLiteral("--from"), built, QStringLiteral("--to"), built}).exitCode, 0);
+    for (const std::uint32_t day : {s_days[1], s_days[2]}) {
+        QStringList replay = args(folder, "build").mid(2) + QStringList{QStringLiteral("--date"), text(day), QStringLiteral("--save")};
+        replay.prepend(QStringLiteral("replay"));
+        ASSERT_EQ(cli(replay).exitCode, 0);
+    }
+    // A saved day's rows differ from the built ones only by their source.
+    const std::string saved = "WHERE date = " + std::to_string(s_days[1]), kept = "WHERE date = " + built.toStdString();
+    auto expected = rowsOf(database(*s_folder), saved);
+    for (auto& row : expected) row.back() = "saved";
+    for (int run = 0; run < 2; ++run) {
+        const CliRun import = cli({QStringLiteral("history"), QStringLiteral("import"), QStringLiteral("--folder"), folder.path()});
+        ASSERT_EQ(import.exitCode, 0) << import.err.toStdString();
+        EXPECT_TRUE(import.err.contains(run == 0 ? "1 saved days imported, 1 already" : "0 saved days imported, 2 already"))
+            << import.err.toStdString();
+        EXPECT_EQ(rowsOf(database(folder), saved), expected);
+        EXPECT_EQ(rowsOf(database(folder), kept), rowsOf(database(*s_folder), kept));
     }
 }
 
