@@ -155,8 +155,10 @@ void TfrmAnalyzeModel::requestDays(Fetch& fetch, std::uint32_t start, TTDXManage
     qint64 weekdays = 0;
     for (QDate d = day; d <= Today && weekdays < kDayWindow; d = d.addDays(1))
         if (d.dayOfWeek() <= 5) ++weekdays;
-    client.Request_DAYS(fetch.request.key, fetch.request.market, start,
-                        static_cast<std::uint32_t>(std::clamp<qint64>(weekdays + 1 - start, 2, kDayWindow)));
+    // The first window reaches the date when the server has every day; older ones are
+    // whole windows.
+    const qint64 count = start == 0 ? std::clamp<qint64>(weekdays + 1, 2, kDayWindow) : kDayWindow;
+    client.Request_DAYS(fetch.request.key, fetch.request.market, start, static_cast<std::uint32_t>(count));
     fetch.lastDays = 0;
 }
 

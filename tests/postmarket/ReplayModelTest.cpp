@@ -283,6 +283,7 @@ TEST_F(Replay, APastDayIsBookedFromItsHistoryTicksAndPricedFromItsBar) {
     replay->Date = 20100104;  // before the server's ten years
     run(1);
     EXPECT_EQ(replay->StocksWithTrades(), 0);
+    EXPECT_LE(replay->RequestsAnswered(), 4 * 4) << "whole windows of day lines back to the oldest, then nothing";
     EXPECT_EQ(replay->pnlTxt, TfrmAnalyzeModel::kNoTicksOfDay);
     EXPECT_EQ(replay->btnSaveClick(root(), replay->ReplayedDay()).message(), TfrmAnalyzeModel::kNothingToSave);
     EXPECT_FALSE(std::filesystem::exists(root() / "zijin" / (std::to_string(replay->Date) + "all.bin")));
