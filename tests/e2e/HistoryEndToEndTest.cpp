@@ -81,6 +81,19 @@ protected:
         s_server = new TdxsimProcess({QStringLiteral("--date"), text(kServerDate)});
         ASSERT_GT(s_server->port(), 0);
         s_market = new SyntheticMarket(1, kServerDate);
+        // Every tenth stock of the directory and every busy one: what a build does with the
+        // whole market (ReplayEndToEnd) at a tenth of the cost, run by every test here.
+        const std::filesystem::path band = std::filesystem::path(s_folder->path().toStdString()) / "band.bin";
+        TextGrid directory(0, 0);
+        ASSERT_TRUE(readTableFile(band, directory, TableReadMode::StopAtBlankRow).isOk());
+        std::vector<TextGrid::Row> kept;
+        for (int i = 0; i < directory.rowCount(); ++i) {
+            const std::string code(directory.cell(kDirectoryCodeColumn, i));
+            const Security* s = s_market->find(code[0] == '6' || code[0] == '9' ? 1 : 0, code);
+            if (i % 10 == 0 || (s && s->liquid)) kept.push_back(directory.row(i));
+        }
+        directory.replaceCells(directory.columnCount(), std::move(kept));
+        ASSERT_TRUE(writeTableFile(directory, band).isOk());
         const std::vector<std::uint32_t>& history = s_market->historyDates();
         s_days = {history[history.size() - 3], history[history.size() - 2], history.back()};
         s_clean = cli(args(*s_folder, "build") + range());
@@ -99,6 +112,12 @@ protected:
     }
     static QStringList range() {
         return {QStringLiteral("--from"), text(s_days.front()), QStringLiteral("--to"), text(s_days.back())};
+    }
+    // The suite's trimmed directory in another folder.
+    static void sameDirectory(const QTemporaryDir& folder) {
+        std::filesystem::copy_file(std::filesystem::path(s_folder->path().toStdString()) / "band.bin",
+                                   std::filesystem::path(folder.path().toStdString()) / "band.bin",
+                                   std::filesystem::copy_options::overwrite_existing);
     }
     static std::filesystem::path database(const QTemporaryDir& folder) {
         return FlowDatabase::file(folder.path().toStdString());
@@ -135,7 +154,7 @@ TEST_F(HistoryEndToEnd, EachBuiltDayIsABookingOfThatDaysTrades) {
             ASSERT_NE(s, nullptr);
             const std::vector<Trade> trades = s_market->tradesOn(*s, date);
             traded += !trades.empty();
-            if (i % 150 != 0 && trades.size() <= 6000) continue;
+            if (i % 15 != 0 && trades.size() <= 6000) continue;
             SCOPED_TRACE(code + " on " + std::to_string(date));
             const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r[1] == code; });
             ASSERT_NE(row, rows.end());
@@ -177,6 +196,7 @@ TEST_F(HistoryEndToEnd, ABuildStoppedByCtrlCAndRunAgainEqualsOneUninterruptedBui
     ASSERT_EQ(s_clean.exitCode, 0);
     QTemporaryDir folder;
     ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
+    sameDirectory(folder);
     QProcess p;
     p.start(QStringLiteral(TIKVANE_CLI_PATH), args(folder, "build") + range());
     ASSERT_TRUE(p.waitForStarted());
@@ -208,6 +228,7 @@ TEST_F(HistoryEndToEnd, AWeekdayWithoutTicksIsReportedAndSkipped) {
     const QString friday = text(kServerDate + 1);
     QTemporaryDir folder;
     ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
+    sameDirectory(folder);
     const CliRun run = cli(args(folder, "build") + QStringList{QStringLiteral("--from"), friday, QStringLiteral("--to"), friday});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(friday.toLatin1() + ": no ticks") && run.err.contains("skipped")) << run.err.toStdString();
@@ -247,6 +268,7 @@ TEST_F(HistoryEndToEnd, ImportAddsSavedDaysAndKeepsBuiltOnes) {
     ASSERT_EQ(s_clean.exitCode, 0);
     QTemporaryDir folder;
     ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
+    sameDirectory(folder);
     const QString built = text(s_days[2]);
     ASSERT_EQ(cli(args(folder, "build") + QStringList{QStringLiteral("--from"), built, QStringLiteral("--to"), built}).exitCode, 0);
     for (const std::uint32_t day : {s_days[1], s_days[2]}) {
@@ -272,6 +294,7 @@ TEST_F(HistoryEndToEnd, ADamagedDatabaseIsOneLineAndLeftAsItIs) {
     ASSERT_EQ(s_clean.exitCode, 0);
     QTemporaryDir folder;
     ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
+    sameDirectory(folder);
     std::string bytes = bytesOf(database(*s_folder));
     ASSERT_GT(bytes.size(), 4096u);
     for (std::size_t i = 100; i < 4096; ++i) bytes[i] = '\x5A';
