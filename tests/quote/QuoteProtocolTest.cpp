@@ -221,10 +221,10 @@ TEST(ReplyDecoding, HistoryTicksAndMinutes) {
         if (c.count > 0) {
             EXPECT_TRUE(d.whole);
             EXPECT_EQ(date, 20261211u);
-            for (std::size_t i = 0; i < c.prices.size(); ++i) EXPECT_EQ(got[i].Price, c.prices[i]) << i;
-            EXPECT_EQ(got[0].Time, 570);
-            EXPECT_EQ(got.back().Num, 0) << "history ticks carry no order count";
-            EXPECT_EQ(got.back().Side, c.count == 2000 ? 1999 % 3 : c.count == 3 ? 2 : 1);
+            for (std::size_t i = 0; i < c.prices.size(); ++i) EXPECT_EQ(+got[i].Price, c.prices[i]) << i;
+            EXPECT_EQ(+got[0].Time, 570);
+            EXPECT_EQ(+got.back().Num, 0) << "history ticks carry no order count";
+            EXPECT_EQ(+got.back().Side, c.count == 2000 ? 1999 % 3 : c.count == 3 ? 2 : 1);
         } else if (c.body.size() > 2) {
             EXPECT_EQ(d.whole, c.whole);
         }
@@ -252,7 +252,7 @@ TEST(ReplyDecoding, HistoryTicksAndMinutes) {
         EXPECT_FLOAT_EQ(got[1].Price, 10.20f);
         EXPECT_FLOAT_EQ(got[2].Price, 10.30f);
         const bool index = code[0] == '9';
-        EXPECT_EQ(got[0].Volume, index ? 30000 : 300);
+        EXPECT_EQ(+got[0].Volume, index ? 30000 : 300);
         EXPECT_FLOAT_EQ(got[1].AvgPrice, static_cast<float>((10.25 * 300 + 10.20 * 100) / 400)) << "volume-weighted";
     }
 }

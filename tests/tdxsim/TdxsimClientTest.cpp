@@ -284,10 +284,10 @@ TEST(TdxsimClient, APastDaysTicksMinutesAndDayLineAgree) {
 
     ASSERT_EQ(ticks.size(), truth.size());
     for (std::size_t i = 0; i < truth.size(); ++i) {
-        ASSERT_EQ(ticks[i].Price, truth[i].price) << i;
-        ASSERT_EQ(ticks[i].Volume, truth[i].volume) << i;
-        ASSERT_EQ(ticks[i].Side, truth[i].side) << i;
-        ASSERT_EQ(ticks[i].Time, truth[i].second / 60) << i;
+        ASSERT_EQ(+ticks[i].Price, truth[i].price) << i;
+        ASSERT_EQ(+ticks[i].Volume, truth[i].volume) << i;
+        ASSERT_EQ(+ticks[i].Side, truth[i].side) << i;
+        ASSERT_EQ(+ticks[i].Time, truth[i].second / 60) << i;
     }
     const auto bar = std::ranges::find_if(days, [&](const TTDX_DAYInfo& d) { return d.Date == date; });
     ASSERT_NE(bar, days.end());
