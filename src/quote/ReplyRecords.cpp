@@ -185,27 +185,6 @@ std::vector<TTDX_DAYInfo> DecodeDays(BodyCursor& cursor, int n, bool hasExtra) {
     return out;
 }
 
-std::vector<TTDX_DEALInfo> DecodeHistoryDeals(BodyCursor& cursor, int n) {
-    std::vector<TTDX_DEALInfo> out;
-    out.reserve(std::min(static_cast<std::size_t>(std::max(n, 0)), cursor.body.size()));
-    Reader in(cursor);
-    std::int32_t q = 0;
-    for (int i = 0; i < n; ++i) {
-        TTDX_DEALInfo r{};
-        r.Time = in.raw<std::uint16_t>();
-        const std::int32_t qNext = TruncToInt32(q + in.number());
-        r.Price = static_cast<std::int32_t>(static_cast<std::uint32_t>(qNext) * 10u);
-        r.Volume = TruncToInt32(in.number());
-        r.Side = static_cast<std::uint16_t>(TruncToInt32(in.number()));
-        in.number();
-        if (!in.ok()) break;
-        q = qNext;
-        out.push_back(r);
-        cursor.pos = in.pos();
-    }
-    return out;
-}
-
 std::vector<TTDX_MIN> DecodeHistoryMinutes(BodyCursor& cursor, int n, int decimals, std::string_view code, int market) {
     std::vector<TTDX_MIN> out;
     out.reserve(std::min(static_cast<std::size_t>(std::max(n, 0)), cursor.body.size()));
@@ -232,7 +211,12 @@ std::vector<TTDX_MIN> DecodeHistoryMinutes(BodyCursor& cursor, int n, int decima
     return out;
 }
 
-std::vector<TTDX_DEALInfo> DecodeDeals(BodyCursor& cursor, int n) {
+namespace {
+
+// Ticks of today or of a past day: the same records but for their end, today's the order
+// count (packed) and the side (u16), a past day's the side (packed) and a packed number
+// of no use.
+std::vector<TTDX_DEALInfo> decodeTicks(BodyCursor& cursor, int n, bool history) {
     std::vector<TTDX_DEALInfo> out;
     out.reserve(std::min(static_cast<std::size_t>(std::max(n, 0)), cursor.body.size()));
     Reader in(cursor);
@@ -244,8 +228,13 @@ std::vector<TTDX_DEALInfo> DecodeDeals(BodyCursor& cursor, int n) {
         // The stored price is in 0.001 yuan; q stays in the wire unit of 0.01 yuan.
         r.Price = static_cast<std::int32_t>(static_cast<std::uint32_t>(qNext) * 10u);
         r.Volume = TruncToInt32(in.number());
-        r.Num = TruncToInt32(in.number());
-        r.Side = in.raw<std::uint16_t>();
+        if (history) {
+            r.Side = static_cast<std::uint16_t>(TruncToInt32(in.number()));
+            in.number();
+        } else {
+            r.Num = TruncToInt32(in.number());
+            r.Side = in.raw<std::uint16_t>();
+        }
         if (!in.ok()) break;
         q = qNext;
         out.push_back(r);
@@ -253,3 +242,9 @@ std::vector<TTDX_DEALInfo> DecodeDeals(BodyCursor& cursor, int n) {
     }
     return out;
 }
+
+}  // namespace
+
+std::vector<TTDX_DEALInfo> DecodeDeals(BodyCursor& cursor, int n) { return decodeTicks(cursor, n, false); }
+
+std::vector<TTDX_DEALInfo> DecodeHistoryDeals(BodyCursor& cursor, int n) { return decodeTicks(cursor, n, true); }
