@@ -4,8 +4,10 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "CivilDate.h"
 #include "Numbers.h"
@@ -25,6 +27,10 @@ const QColor kSilver(192, 192, 192);
 const QColor kCloseAverageColours[4] = {Qt::white, Qt::yellow, kFuchsia, kLime};
 const QColor kVolumeAverageColours[3] = {Qt::white, Qt::yellow, kFuchsia};
 const QColor kRsiColours[2] = {Qt::white, Qt::yellow};
+// The flow pane's classes, super-large to small, and its DDX line.
+const QColor kClassColours[4] = {kFuchsia, kRed, Qt::yellow, QColor(0, 160, 255)};
+const char* const kClassNames[4] = {"特大单", "大单", "中单", "小单"};
+const QColor kDdxColour = Qt::white;
 
 void setChartFont(Canvas& canvas, int pixels, bool bold) {
     QFont f = canvas.font();
@@ -101,6 +107,7 @@ QRect volumeArea(const QRect& cell, const ChartSettings& settings) {
     return withLegend(area, settings.ShowAverages);
 }
 QRect indicatorArea(const QRect& cell) { return withLegend(cell.adjusted(0, 2, 0, -2), true); }
+QRect flowArea(const QRect& cell) { return withLegend(cell.adjusted(0, 2, 0, -2), true); }
 
 // The values of the series at the cursor's candle, as "name value" texts in their colours
 // in the strip above the pane's area (nothing when the area has none).
@@ -258,6 +265,70 @@ void indicatorPane(Canvas& canvas, const QRect& cell, KLineChartModel& m, const 
     for (const int p : range.lows) put(p, "B点", bgrColor(0xFF0000), false);
 }
 
+// The flow pane: per day the four classes' net flow stacked from the zero line in the
+// middle, the DDX line on its own scale over them, the cursor's day read out above.
+void flowPane(Canvas& canvas, const QRect& cell, const KLineChartModel& m, const ChartSettings& settings) {
+    const QRect pane = flowArea(cell);
+    const FlowRange range = m.VisibleFlowRange();
+    setChartFont(canvas, 11, false);
+    if (!range.valid) {
+        canvas.setFontColor(kSilver);
+        const std::string text = m.flowMessage.empty() ? "资金历史中没有这些日子的数据" : m.flowMessage;
+        canvas.textRect(pane, text, HAlign::Center, VAlign::Center);
+        return;
+    }
+    if (settings.ShowGridLines)
+        for (const double v : {range.top / 2, -range.top / 2}) dottedLine(canvas, pane, FlowValueToY(pane, range.top, v));
+    for (int e = 0; e < m.VisibleCount(); ++e) {
+        const std::optional<DayFlow> day = m.FlowAt(e);
+        if (!day) continue;
+        const int x0 = pane.left() + e * m.BarWidth + (m.BarWidth > 2 ? 1 : 0);
+        const int x1 = pane.left() + (e + 1) * m.BarWidth - (m.BarWidth > 2 ? 2 : 1);
+        const std::array<QRect, 4> boxes = FlowBarBoxes(pane, range, *day, x0, std::max(x0, x1));
+        for (int k = 0; k < 4; ++k) {
+            if (boxes[static_cast<std::size_t>(k)].isEmpty()) continue;
+            canvas.setBrushColor(kClassColours[k]);
+            canvas.fillRect(boxes[static_cast<std::size_t>(k)]);
+        }
+    }
+    const int zero = FlowValueToY(pane, range.top, 0);
+    ColorLine(canvas, pane.left() + 1, zero, pane.left() + RectWidth(pane), zero, kSilver);
+    SetPen(canvas, kDdxColour, 1, PenMode::Copy, PenStyle::Solid);
+    bool first = true;
+    for (int e = 0; e < m.VisibleCount(); ++e) {
+        const std::optional<DayFlow> day = m.FlowAt(e);
+        if (!day || !std::isfinite(day->ddx)) {
+            first = true;  // a day missing from the history breaks the line
+            continue;
+        }
+        const int x = pane.left() + m.candleCentre(e), y = FlowValueToY(pane, range.ddxTop, day->ddx);
+        if (first) canvas.moveTo(x, y);
+        else canvas.lineTo(x, y);
+        first = false;
+    }
+
+    // The cursor's day: each class's net in 万 and the DDX, in their colours.
+    if (pane.top() - cell.top() < kLegend) return;
+    const std::optional<DayFlow> day = m.FlowAt(m.VisibleCount() + m.RightOffset - m.CursorPos - 1);
+    std::vector<std::pair<std::string, QColor>> items;
+    if (!day) {
+        items.emplace_back("此日无资金数据", kSilver);
+    } else {
+        items.emplace_back("资金(万)", kSilver);
+        for (int k = 0; k < 4; ++k)
+            items.emplace_back(std::string(kClassNames[k]) + " " + numbers::formatFixed(day->classNet[k], 2), kClassColours[k]);
+        items.emplace_back("DDX " + numbers::formatFixed(day->ddx, 2), kDdxColour);
+    }
+    int x = pane.left() + 4;
+    for (const auto& [text, colour] : items) {
+        const int w = canvas.textWidth(text);
+        if (x + w > pane.left() + RectWidth(pane)) return;
+        canvas.setFontColor(colour);
+        canvas.textRect(QRect(x, pane.top() - kLegend, w + 2, kLegend), text, HAlign::Left, VAlign::Center);
+        x += w + 10;
+    }
+}
+
 void scaleColumn(Canvas& canvas, const KLineLayout& layout, KLineChartModel& m, const ChartSettings& settings) {
     setChartFont(canvas, 12, false);
     const KLineChartModel::PriceRangeResult prices = m.PriceRange(settings.HighLowLabels);
@@ -273,6 +344,12 @@ void scaleColumn(Canvas& canvas, const KLineLayout& layout, KLineChartModel& m, 
         DrawValueScale(canvas, bars, RectHeight(bars) / 25, true, volumes.top + volumes.top / 10, 0, volumes.top, 0);
     }
     DrawScaleLabels(canvas, indicatorArea(layout.cell(1, 3)), {80, 50, 20}, 100, 0, 100);
+    if (layout.paneRows() < 5) return;
+    const FlowRange flow = m.VisibleFlowRange();
+    if (!flow.valid) return;
+    const auto top = static_cast<float>(flow.top);
+    // Measured by the negative label, the widest.
+    DrawScaleLabels(canvas, flowArea(layout.cell(1, 4)), {top / 2, 0, -top / 2}, top, -top, -top);
 }
 
 void cursorCross(Canvas& canvas, const KLineLayout& layout, const KLineChartModel& m, const ChartSettings& settings) {
@@ -283,7 +360,7 @@ void cursorCross(Canvas& canvas, const KLineLayout& layout, const KLineChartMode
     const QRect price = priceArea(layout.cell(0, 1), settings);
     const int x = m.candleCentre(e);
     SetPen(canvas, kSilver, 1, PenMode::Copy, PenStyle::Dot);
-    Line(canvas, x, layout.cell(0, 1).top(), x, layout.cell(0, 3).bottom() + 1);
+    Line(canvas, x, layout.cell(0, 1).top(), x, layout.cell(0, layout.paneRows() - 1).bottom() + 1);
     if (range.valid) {
         const float d = (range.top - range.bottom) / 20;
         const int y = ValueToY(price, range.bottom - 2 * d, range.top + d, r->Close);
@@ -336,18 +413,19 @@ std::vector<std::string> KLineHeader(const KLineChartModel& m, bool cursor) {
 }
 
 void PaintKLineChart(Canvas& canvas, QSize size, KLineChartModel& m, const ChartSettings& settings, bool cursor) {
-    const KLineLayout layout = LayOutKLineChart(size.width(), size.height());
+    const KLineLayout layout = LayOutKLineChart(size.width(), size.height(), m.ShowFlow);
     m.setPaneWidth(layout.columns[0]);
     canvas.setBrushColor(Qt::black);
     canvas.fillRect(QRect(QPoint(0, 0), size));
     // Each cell's black frame, then its pane clipped to the frame's inside: a line beyond a
     // pane's range (a long average at wide bars) ends at the pane's edge instead of running
     // through the next pane or the header.
-    for (int row = 0; row < 4; ++row)
+    const int rows = layout.paneRows();
+    for (int row = 0; row < rows; ++row)
         for (int column = 0; column < 2; ++column) {
             QRect frame = layout.cell(column, row);
             if (column == 0) frame.adjust(0, 0, 1, 0);
-            if (row <= 2) frame.adjust(0, 0, 0, 1);
+            if (row < rows - 1) frame.adjust(0, 0, 0, 1);
             canvas.setPenColor(kFrame);
             canvas.setPenWidth(1);
             canvas.setBrushColor(Qt::black);
@@ -357,7 +435,8 @@ void PaintKLineChart(Canvas& canvas, QSize size, KLineChartModel& m, const Chart
             const QRect cell = layout.cell(0, row);
             if (row == 1) pricePane(canvas, cell, m, settings);
             else if (row == 2) volumePane(canvas, cell, m, settings);
-            else indicatorPane(canvas, cell, m, settings);
+            else if (row == 3) indicatorPane(canvas, cell, m, settings);
+            else flowPane(canvas, cell, m, settings);
             canvas.popClip();
         }
     scaleColumn(canvas, layout, m, settings);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "KLineModel.h"
 
-#include <QDate>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "CivilDate.h"
 #include "CodeIndex.h"
 #include "DayFileWriter.h"
 #include "GuiThread.h"
@@ -37,15 +37,90 @@ QRect KLineLayout::cell(int column, int row) const {
     return QRect(x, y, columns[column], rows[row]);
 }
 
-KLineLayout LayOutKLineChart(int width, int height) {
+KLineLayout LayOutKLineChart(int width, int height, bool flowPane) {
     KLineLayout l{};
     l.columns[1] = std::max(24, width - RoundEven(width * 19 / 20.0));
     l.columns[0] = std::max(0, width - l.columns[1]);
     l.rows[0] = 24;
-    const double h = (height - 24) / 24.0;
+    const double h = (height - 24) / (flowPane ? 30.0 : 24.0);
     l.rows[1] = std::max(0, RoundEven(h * 12));
     l.rows[2] = l.rows[3] = std::max(0, RoundEven(h * 6));
+    if (flowPane) l.rows[4] = std::max(1, RoundEven(h * 6));
     return l;
+}
+
+namespace {
+
+// 1, 2 or 5 times a power of ten, the least not below x (0 for none above 0).
+double roundUpToScale(double x) {
+    if (!(x > 0) || !std::isfinite(x)) return 0;
+    const double power = std::pow(10.0, std::floor(std::log10(x)));
+    for (const double m : {1.0, 2.0, 5.0})
+        if (m * power >= x * (1 - 1e-12)) return m * power;
+    return 10 * power;
+}
+
+std::uint32_t yyyymmddOf(const DayRecord& r) {
+    return static_cast<std::uint32_t>(
+        civil::yyyymmddFromDays(static_cast<int>(std::floor(r.Date)) + civil::daysFromCivil(1899, 12, 30)));
+}
+
+}  // namespace
+
+int FlowValueToY(const QRect& area, double top, double value) {
+    if (!(top > 0) || RectHeight(area) <= 0) return area.top();
+    const double row = (top - std::clamp(value, -top, top)) / (2 * top) * RectHeight(area);
+    return area.top() + RoundEven(row);
+}
+
+std::array<QRect, 4> FlowBarBoxes(const QRect& area, const FlowRange& range, const DayFlow& day, int x0, int x1) {
+    std::array<QRect, 4> boxes{};
+    double up = 0, down = 0;
+    for (int k = 0; k < 4; ++k) {
+        const double v = std::isfinite(day.classNet[k]) ? day.classNet[k] : 0;
+        if (v == 0) continue;
+        double& from = v > 0 ? up : down;
+        const int a = FlowValueToY(area, range.top, from), b = FlowValueToY(area, range.top, from + v);
+        from += v;
+        boxes[static_cast<std::size_t>(k)] = QRect(x0, std::min(a, b), x1 - x0 + 1, std::abs(a - b));
+    }
+    return boxes;
+}
+
+void KLineChartModel::SetFlow(std::vector<DayFlow> days, std::string message) {
+    std::stable_sort(days.begin(), days.end(), [](const DayFlow& a, const DayFlow& b) { return a.date < b.date; });
+    m_flow = std::move(days);
+    flowMessage = std::move(message);
+    ++version;
+}
+
+std::optional<DayFlow> KLineChartModel::FlowAt(int position) const {
+    const std::optional<DayRecord> r = recordAt(position);
+    if (!r || !std::isfinite(r->Date)) return std::nullopt;
+    const std::uint32_t date = yyyymmddOf(*r);
+    const auto found = std::lower_bound(m_flow.begin(), m_flow.end(), date,
+                                        [](const DayFlow& d, std::uint32_t wanted) { return d.date < wanted; });
+    if (found == m_flow.end() || found->date != date) return std::nullopt;
+    return *found;
+}
+
+FlowRange KLineChartModel::VisibleFlowRange() const {
+    FlowRange r;
+    double most = 0, mostDdx = 0;
+    for (int e = 0; e < VisibleCount(); ++e) {
+        const std::optional<DayFlow> day = FlowAt(e);
+        if (!day) continue;
+        r.valid = true;
+        double up = 0, down = 0;
+        for (const double v : day->classNet)
+            if (std::isfinite(v)) (v > 0 ? up : down) += v;
+        most = std::max({most, up, -down});
+        if (std::isfinite(day->ddx)) mostDdx = std::max(mostDdx, std::abs(day->ddx));
+    }
+    // A view of days without any flow still shows its zero line.
+    r.top = most > 0 ? roundUpToScale(most) : 1;
+    r.ddxTop = mostDdx > 0 ? roundUpToScale(mostDdx) : 1;
+    return r;
 }
 
 void KLineChartModel::setPaneWidth(int width) {
@@ -80,8 +155,7 @@ std::optional<KLineChartModel::PastDay> KLineChartModel::PastDayAt(int position)
     const std::optional<DayRecord> r = recordAt(position);
     const std::string code(numbers::trim(ChartCode));
     if (!r || code.size() != 6) return std::nullopt;
-    const QDate day = QDate(1899, 12, 30).addDays(static_cast<qint64>(r->Date));
-    const auto date = static_cast<std::uint32_t>(day.year() * 10000 + day.month() * 100 + day.day());
+    const std::uint32_t date = yyyymmddOf(*r);
     const bool shanghai = code[0] == '5' || code[0] == '6' || code[0] == '9';
     return PastDay{code, shanghai ? 1u : 0u, date, r->PrevClose};
 }

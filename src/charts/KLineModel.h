@@ -3,6 +3,8 @@
 
 #include <QRect>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -30,13 +32,35 @@ ChartSettings& SharedChartSettings();
 
 // The K-line chart's grid at a size: the scale column (at least 24 pixels, a twentieth of
 // the width) right of the panes, the 24-pixel header row, then the price pane (12/24 of
-// the rest), the volume and the indicator panes (6/24 each).
+// the rest), the volume and the indicator panes (6/24 each). With the flow pane the rest
+// is shared 12:6:6:6 and the flow pane is row 4; without it row 4 is 0 pixels high.
 struct KLineLayout {
     int columns[2];
-    int rows[4];
+    int rows[5];
+    int paneRows() const { return rows[4] > 0 ? 5 : 4; }
     QRect cell(int column, int row) const;
 };
-KLineLayout LayOutKLineChart(int width, int height);
+KLineLayout LayOutKLineChart(int width, int height, bool flowPane = false);
+
+// One day of a stock's fund-flow history as the flow pane under the K-line chart shows it.
+struct DayFlow {
+    std::uint32_t date = 0;   // yyyymmdd
+    double classNet[4] = {};  // net flow of super-large, large, medium and small orders, 万 yuan
+    double ddx = 0;
+};
+// The flow pane's value range: the bars from -top to top 万 yuan, the DDX line from
+// -ddxTop to ddxTop, so that both share the zero line in the pane's middle. Each top is
+// the largest visible stack (or DDX) rounded up to 1, 2 or 5 times a power of ten.
+struct FlowRange {
+    bool valid = false;
+    double top = 0, ddxTop = 0;
+};
+// The stacked bar of a day between the columns x0 and x1 of `area`: one rectangle per
+// class, in class order; the positive nets stacked upwards from the zero line, the
+// negative ones downwards, an empty rectangle for a class of no net flow.
+std::array<QRect, 4> FlowBarBoxes(const QRect& area, const FlowRange& range, const DayFlow& day, int x0, int x1);
+// The row of a value on a scale from -top to top in `area`.
+int FlowValueToY(const QRect& area, double top, double value);
 
 // The K-line chart ("K线") without its window: the open day file, the view over it (bar
 // width, scroll offset, cursor), the indicators, and every operation of its menus and
@@ -106,6 +130,17 @@ public:
     void SetCursor(int n);
     void SetBarWidth(int n);
 
+    // The fund-flow pane under the chart (the menu's "资金历史"): the stock's days, oldest
+    // first, and what the pane says when none of them is in view (the reason there are
+    // none, or that the database lacks the shown days).
+    bool ShowFlow = false;
+    std::string flowMessage;
+    void SetFlow(std::vector<DayFlow> days, std::string message);
+    const std::vector<DayFlow>& flowDays() const { return m_flow; }
+    // The day's flow of the candle at a screen position; none without a candle or a row.
+    std::optional<DayFlow> FlowAt(int position) const;
+    FlowRange VisibleFlowRange() const;
+
     // The commands of the menus "缩放", "移动" and "快速移动".
     void ZoomIn() { SetBarWidth(BarWidth + 2); }
     void ZoomOut() { SetBarWidth(BarWidth - 2); }
@@ -151,6 +186,7 @@ private:
     std::unique_ptr<TDataFile> m_file = std::make_unique<TDataFile>("");
     std::optional<DayRecord> m_live;
     bool m_liveAppends = false;
+    std::vector<DayFlow> m_flow;  // by date
     int m_paneWidth = 0;
 };
 

@@ -75,7 +75,18 @@ void TfrmF052::buildMenu() {
             syncFromModel();
         });
     }
+    QAction* flow = mainMenu->addAction(QStringLiteral("资金历史"));
+    flow->setCheckable(true);
+    connect(mainMenu, &QMenu::aboutToShow, this, [this, flow] { flow->setChecked(m_model.ShowFlow); });
+    connect(flow, &QAction::triggered, this, [this](bool on) { showFlow(on); });
     item(mainMenu, "更新画面", [this] { ++m_model.version; });
+}
+
+void TfrmF052::showFlow(bool on) {
+    m_model.ShowFlow = on;
+    ++m_model.version;
+    if (on && flowWanted) flowWanted();
+    syncFromModel();
 }
 
 void TfrmF052::btn_XXClick() {

@@ -13,7 +13,7 @@ class TTDXManager;
 
 // The K-line chart ("K线"), embedded without a border in the main window's chart area: a
 // view over KLineChartModel painted by PaintKLineChart. Its menus ("切换股票", "缩放",
-// "移动", "快速移动", "设置" and "更新画面") open with the right mouse button, since the
+// "移动", "快速移动", "设置", "资金历史" and "更新画面") open with the right mouse button, since the
 // window has no menu bar where it is embedded. Moving the mouse, or pressing the left
 // button, puts the cursor on the candle under it; the wheel zooms.
 class TfrmF052 : public QWidget {
@@ -25,6 +25,11 @@ public:
     QMenu* mainMenu;
     // A double-click on a candle: that day's minute chart is wanted.
     std::function<void(const KLineChartModel::PastDay&)> showPastDay;
+    // The flow pane was turned on: its days are wanted from the fund-flow history.
+    std::function<void()> flowWanted;
+
+    // Shows or hides the fund-flow pane under the chart (the menu item "资金历史").
+    void showFlow(bool on);
 
     // Opens the stock whose ChartCode and ChartName are set (the day file fetched when missing).
     void btn_XXClick();

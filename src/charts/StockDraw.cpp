@@ -110,7 +110,7 @@ ScaleLayout LayOutScaleLabels(const QRect& rect, const TArrayOfSingle& labels, f
     ScaleLayout layout;
     if (labels.empty()) return layout;
     layout.fontHeight = std::min(RoundEven(RectWidth(rect) / 3.5), RectHeight(rect) / static_cast<int>(labels.size()));
-    const int decimals = reference > 1000 ? 0 : 2;
+    const int decimals = std::abs(reference) > 1000 ? 0 : 2;
     const std::string widest = FormatNumber(decimals, true, false, reference);
     // A long figure (a volume of six digits in a narrow column) takes a smaller font rather
     // than running past the column's edge.

@@ -24,6 +24,7 @@
 #include "FieldRow.h"
 #include "GridView.h"
 #include "GuiThread.h"
+#include "KLineFlowHistory.h"
 #include "KLineModel.h"
 #include "KLineWindow.h"
 #include "MainModel.h"
@@ -390,6 +391,7 @@ void TfrmMain::buildMenu() {
     add(stocks, {31, "牛股挖掘", false});
     QMenu* analysis = bar->addMenu(QStringLiteral("数据分析"));
     add(analysis, {41, "资金复盘", false});
+    add(analysis, {42, "资金历史", false});
     analysis->addSeparator();
     add(analysis, {43, "个股资金", false});
     add(analysis, {44, "详细资金", false});
@@ -457,6 +459,9 @@ void TfrmMain::mmClickAll(int tag) {
             break;
         case 41:
             if (showReplay) showReplay();
+            break;
+        case 42:
+            showFlowHistory();
             break;
         case 43:
         case 44:
@@ -553,10 +558,24 @@ void TfrmMain::setCharts(QWidget* frmF050, QWidget* frmF051, TfrmF052* frmF052, 
     m_frmF051 = frmF051;
     m_frmF052 = frmF052;
     m_kline = kline;
-    if (m_frmF052 && m_kline)
-        m_frmF052->showPastDay = [this](const KLineChartModel::PastDay& day) {
-            showPastMinutes(day.code, m_kline->ChartName, day.market, day.date, day.prevClose);
-        };
+    if (!m_frmF052 || !m_kline) return;
+    m_frmF052->showPastDay = [this](const KLineChartModel::PastDay& day) {
+        showPastMinutes(day.code, m_kline->ChartName, day.market, day.date, day.prevClose);
+    };
+    m_frmF052->flowWanted = [this] { loadFlow(true); };
+}
+
+void TfrmMain::loadFlow(bool tell) {
+    const Status loaded = LoadKLineFlow(programFolder.toStdString(), *m_kline);
+    m_frmF052->syncFromModel();
+    if (!loaded.isOk() && tell)
+        showMessageBox({"提示信息", m_kline->flowMessage, MessageButtons::Ok, MessageIcon::Information});
+}
+
+void TfrmMain::showFlowHistory() {
+    if (!m_frmF052 || !m_kline) return;
+    m_kline->ShowFlow = true;
+    showKLineOf(m_model.quote.CurrentCode, m_model.quote.CurrentName, true);
 }
 
 void TfrmMain::showPastMinutes(const std::string& code, const std::string& name, std::uint32_t market,
@@ -612,7 +631,7 @@ void TfrmMain::showChart(bool minute) {
     showKLineOf(m_model.quote.CurrentCode, m_model.quote.CurrentName);
 }
 
-void TfrmMain::showKLineOf(const std::string& code, const std::string& name) {
+void TfrmMain::showKLineOf(const std::string& code, const std::string& name, bool tellFlowFailure) {
     if (!m_frmF052 || !m_kline) return;
     m_chartAction->setChecked(false);
     pnlSTBar_KLineHint->show();
@@ -621,6 +640,7 @@ void TfrmMain::showKLineOf(const std::string& code, const std::string& name) {
     m_kline->ChartName = name;
     m_chartArea->setCurrentWidget(m_frmF052);
     m_frmF052->btn_XXClick();
+    if (m_kline->ShowFlow) loadFlow(tellFlowFailure);
 }
 
 bool TfrmMain::stepKLine(int delta) {

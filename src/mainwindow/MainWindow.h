@@ -74,8 +74,12 @@ public:
     void setCharts(QWidget* frmF050, QWidget* frmF051, TfrmF052* frmF052, KLineChartModel* kline);
     // Whether the chart area shows the minute chart (the check of "走势图").
     bool minuteChartShown() const;
-    // The K-line chart of this stock in the chart area, its data loaded.
-    void showKLineOf(const std::string& code, const std::string& name);
+    // The K-line chart of this stock in the chart area, its data loaded, and its flow pane's
+    // days when that is on (a history that cannot be read told in a box with `tellFlowFailure`).
+    void showKLineOf(const std::string& code, const std::string& name, bool tellFlowFailure = false);
+    // "资金历史": the K-line chart of the current stock with its fund-flow pane; a history
+    // that cannot be read is told in a message box.
+    void showFlowHistory();
     // A past day's minute chart in its own window (a K-line candle's double-click).
     void showPastMinutes(const std::string& code, const std::string& name, std::uint32_t market, std::uint32_t date,
                          float prevClose);
@@ -117,6 +121,8 @@ private:
     void showChart(bool minute);
     // F3 / F4: the K-line chart of the stock before or after the chart's own.
     bool stepKLine(int delta);
+    // The flow pane's days for the chart's stock; with `tell` a failure is told in a box.
+    void loadFlow(bool tell);
     // While the K-line chart is shown on a weekday, its last candle follows the stock's
     // newest snapshot (the day file stays as the day-data download wrote it).
     void followTodaysCandle();

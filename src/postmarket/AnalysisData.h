@@ -36,5 +36,19 @@ std::vector<QDate> SavedReplayDays(const std::filesystem::path& folder);
 // file cannot be read or written (files written before it stay).
 Status BuildAnalysisData(const std::filesystem::path& folder, int days, std::vector<QDate>* used = nullptr);
 
+// A day of the tables built from a range, and where its figures came from.
+struct AnalysisSourceDay {
+    QDate day;
+    enum Source { History, SavedReplay } source;
+};
+
+// Builds the five files from every day from `from` to `to` (both kept): the days of the
+// fund-flow history (flow.sqlite) in that range, and the saved replays of the days it
+// lacks. The float shares and band values of a history day come from the directory.
+// An error when no day of the range is in either, or the history cannot be read (it is
+// only read); `used` receives the days, newest first.
+Status BuildAnalysisDataOfRange(const std::filesystem::path& folder, const QDate& from, const QDate& to,
+                                std::vector<AnalysisSourceDay>* used = nullptr);
+
 // The five files' names, in the order of AnalysisTables.
 inline constexpr const char* kAnalysisFiles[5] = {"hskhz.bin", "hskddx.bin", "hskdmd.bin", "hskfj.bin", "hskqt.bin"};

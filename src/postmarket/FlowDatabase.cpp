@@ -90,6 +90,11 @@ const FlowColumn* FindFlowColumn(std::string_view name) {
     return nullptr;
 }
 
+std::size_t FlowColumnIndex(std::string_view name) {
+    const FlowColumn* c = FindFlowColumn(name);
+    return c ? static_cast<std::size_t>(c - FlowColumns().data()) : FlowColumns().size();
+}
+
 std::vector<std::string> FlowTableColumnNames() {
     std::vector<std::string> names{"date", "code", "name"};
     for (const FlowColumn& c : FlowColumns()) names.push_back(c.name);
@@ -272,6 +277,10 @@ Status FlowDatabase::readRows(const std::string& tail, const std::vector<std::in
 
 Status FlowDatabase::history(const std::string& code, std::uint32_t from, std::uint32_t to, std::vector<FlowRow>& out) {
     return readRows("WHERE code = ? AND date BETWEEN ? AND ? ORDER BY date", {from, to}, code, out);
+}
+
+Status FlowDatabase::day(std::uint32_t date, std::vector<FlowRow>& out) {
+    return readRows("WHERE date = ? ORDER BY code", {date}, {}, out);
 }
 
 Status FlowDatabase::top(std::uint32_t date, const std::string& column, int limit, std::vector<FlowRow>& out) {

@@ -33,6 +33,9 @@ struct FlowColumn {
 const std::vector<FlowColumn>& FlowColumns();
 // The numeric column of that name, nullptr for any other text.
 const FlowColumn* FindFlowColumn(std::string_view name);
+// The place of a numeric column in FlowColumns() and FlowRow::values; FlowColumns().size()
+// for any other text.
+std::size_t FlowColumnIndex(std::string_view name);
 
 struct FlowRow {
     std::uint32_t date = 0;  // yyyymmdd
@@ -70,6 +73,8 @@ public:
     Status hasDay(std::uint32_t date, bool& present);
     // The stored days, oldest first.
     Status days(std::vector<std::uint32_t>& out);
+    // A day's rows, by code.
+    Status day(std::uint32_t date, std::vector<FlowRow>& out);
     // A stock's rows from `from` to `to` (yyyymmdd, both kept), oldest first.
     Status history(const std::string& code, std::uint32_t from, std::uint32_t to, std::vector<FlowRow>& out);
     // A day's rows by a numeric column, largest first, at most `limit`; an unknown column

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "CivilDate.h"
 #include "CodeIndex.h"
 #include "DayFileWriter.h"
 #include "KLineChartPainter.h"
@@ -77,6 +78,7 @@ TEST(KLineLayout, HeaderFiguresShowWholeOrNotAtAll) {
 TEST_F(KLine, FirstAndLastRecordOfTheStock) {
     open(100);
     ASSERT_EQ(chart.VisibleCount(), 80);
+    ASSERT_EQ(chart.RightOffset, 0);
     chart.FirstRecord();
     EXPECT_EQ(chart.RightOffset, 20);
     EXPECT_EQ(chart.CursorPos, 99);
@@ -395,4 +397,72 @@ TEST_F(KLine, TodaysCandleFollowsTheSnapshot) {
     EXPECT_FALSE(chart.FollowSnapshot(again, 2026, 3, 19));
     EXPECT_FALSE(chart.hasLive());
     EXPECT_EQ(chart.count(), 100);
+}
+
+TEST(KLineLayout, TheFlowPaneTakesAFifthOfTheChartBelowTheHeader) {
+    const KLineLayout l = LayOutKLineChart(800, 624, true);
+    EXPECT_EQ(l.paneRows(), 5);
+    EXPECT_EQ((std::vector<int>(l.rows, l.rows + 5)), (std::vector<int>{24, 240, 120, 120, 120}));
+    EXPECT_EQ(l.cell(0, 4), QRect(0, 504, 760, 120));
+    EXPECT_EQ(LayOutKLineChart(800, 624).paneRows(), 4);
+    EXPECT_EQ(LayOutKLineChart(800, 624).rows[4], 0);
+}
+
+// A pane 100 rows high on a scale of ±100: zero at row 50, a row for every 2 万.
+TEST(FlowPane, EachSignStacksInClassOrderFromTheZeroLine) {
+    const QRect area(0, 0, 100, 100);
+    const FlowRange range{true, 100, 1};
+    const double nan = std::nan("");
+    const struct {
+        double net[4];
+        std::array<QRect, 4> boxes;
+    } cases[] = {
+        {{40, 20, -10, -30}, {QRect(10, 30, 6, 20), QRect(10, 20, 6, 10), QRect(10, 50, 6, 5), QRect(10, 55, 6, 15)}},
+        {{0, -20, 30, 0}, {QRect(), QRect(10, 50, 6, 10), QRect(10, 35, 6, 15), QRect()}},
+        {{300, nan, 0, -500}, {QRect(10, 0, 6, 50), QRect(), QRect(), QRect(10, 50, 6, 50)}},  // kept in the pane
+    };
+    for (const auto& c : cases) {
+        DayFlow day;
+        std::copy(std::begin(c.net), std::end(c.net), day.classNet);
+        const std::array<QRect, 4> boxes = FlowBarBoxes(area, range, day, 10, 15);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(boxes[static_cast<std::size_t>(k)].isEmpty() ? QRect() : boxes[static_cast<std::size_t>(k)],
+                      c.boxes[static_cast<std::size_t>(k)])
+                << c.net[0] << " " << c.net[1] << " " << c.net[2] << " " << c.net[3] << ": class " << k;
+    }
+    EXPECT_EQ(FlowValueToY(area, 100, 0), 50);
+    EXPECT_EQ(FlowValueToY(area, 0.5, -0.25), 75) << "the DDX on its own scale";
+}
+
+// The pane finds each candle's day by date, so days missing from the history leave gaps;
+// its scale follows the days in view.
+TEST_F(KLine, TheFlowPaneShowsEachCandlesDayOnTheScaleOfTheDaysInView) {
+    open(100);
+    chart.SetBarWidth(8);  // 80 candles in view: records 20..99
+    const auto dateOf = [](int record) {
+        return static_cast<std::uint32_t>(civil::yyyymmddFromDays(46000 + record + civil::daysFromCivil(1899, 12, 30)));
+    };
+    std::vector<DayFlow> days;
+    for (const int record : {99, 97, 50, 10}) {  // handed in out of order
+        DayFlow d{dateOf(record), {100.0 * record, -10, 5, -1}, record / 1000.0};
+        days.push_back(d);
+    }
+    days[3].classNet[0] = 1e6;  // not in view: no part of the scale
+    chart.SetFlow(days, "");
+    ASSERT_EQ(chart.VisibleCount(), 80);
+    ASSERT_EQ(chart.RightOffset, 0);
+    const auto positionOf = [&](int record) { return record - 20; };
+    ASSERT_TRUE(chart.FlowAt(positionOf(99)));
+    EXPECT_EQ(chart.FlowAt(positionOf(99))->date, dateOf(99));
+    EXPECT_DOUBLE_EQ(chart.FlowAt(positionOf(50))->classNet[0], 5000);
+    EXPECT_FALSE(chart.FlowAt(positionOf(98))) << "a day the history lacks";
+    const FlowRange range = chart.VisibleFlowRange();
+    EXPECT_TRUE(range.valid);
+    EXPECT_DOUBLE_EQ(range.top, 10000) << "9,905 万 rounded up";
+    EXPECT_DOUBLE_EQ(range.ddxTop, 0.1) << "0.099 rounded up";
+
+    chart.SetFlow({days[3]}, "");
+    EXPECT_FALSE(chart.VisibleFlowRange().valid) << "no day in view";
+    chart.FirstRecord();
+    EXPECT_TRUE(chart.VisibleFlowRange().valid) << "scrolled to it";
 }

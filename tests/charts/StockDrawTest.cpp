@@ -101,6 +101,13 @@ TEST(StockDraw, ScaleLabelBoxesStandAtTheirRowsAndStopAboveTheBottom) {
     EXPECT_EQ(l.labels[2].text, "50.00");
     EXPECT_EQ(l.labels[2].box.top(), 50 - 9);
     EXPECT_EQ(LayOutScaleLabels(rect, {5000, 2500}, 5000, 0, 5000, kMeasure).labels[0].text, "5000");
+    // A scale through zero is measured by its widest label, the negative one: its sign
+    // stays inside the box.
+    const ScaleLayout signed_ = LayOutScaleLabels(QRect(0, 0, 40, 100), {2500, 0, -2500}, 5000, -5000, -5000, kMeasure);
+    ASSERT_EQ(signed_.labels.size(), 3u);
+    EXPECT_EQ(signed_.labels[2].text, "-2500");
+    EXPECT_GE(signed_.labels[2].box.left(), 0);
+    EXPECT_GE(signed_.labels[2].box.width() + 1, kMeasure.width("-2500", signed_.fontHeight)) << "the whole text";
     EXPECT_TRUE(LayOutScaleLabels(rect, {}, 1, 0, 1, kMeasure).labels.empty());
     // A long volume in a narrow column takes a smaller font rather than run past it: at 9
     // (30 / 3.5) "45180000" is 32 + 4 wide, at 7 it is 24 + 4.

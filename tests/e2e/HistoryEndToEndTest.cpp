@@ -3,16 +3,19 @@
 // independent booking of tdxsim's trades of each day, a build stopped by Ctrl-C and run
 // again that ends with the same rows as an uninterrupted one, a second build of a range
 // that fetches nothing, a weekday without ticks skipped, saved replays imported beside
-// built days, history show as the database holds it, and a damaged database refused
-// without a byte changed.
+// built days, history show as the database holds it, the K-line chart's flow pane and the
+// analysis files of a range read from it, and a damaged database refused without a byte
+// changed.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
 #include <QDate>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -303,7 +306,11 @@ TEST_F(HistoryEndToEnd, ADamagedDatabaseIsOneLineAndLeftAsItIs) {
                                        QStringList{QStringLiteral("history"), QStringLiteral("show"), QStringLiteral("600000"),
                                                    QStringLiteral("--folder"), folder.path()},
                                        QStringList{QStringLiteral("history"), QStringLiteral("import"), QStringLiteral("--folder"),
-                                                   folder.path()}}) {
+                                                   folder.path()},
+                                       QStringList{QStringLiteral("chart"), QStringLiteral("kline"), QStringLiteral("600000"),
+                                                   QStringLiteral("--flow"), QStringLiteral("--folder"), folder.path()},
+                                       QStringList{QStringLiteral("analysis"), QStringLiteral("build"), QStringLiteral("--from"),
+                                                   text(s_days.front()), QStringLiteral("--folder"), folder.path()}}) {
         SCOPED_TRACE(command.join(QLatin1Char(' ')).toStdString());
         const CliRun run = cli(command);
         EXPECT_EQ(run.exitCode, 1);
@@ -314,4 +321,43 @@ TEST_F(HistoryEndToEnd, ADamagedDatabaseIsOneLineAndLeftAsItIs) {
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_EQ(bytesOf(database(folder)), bytes) << "not a byte changed";
     }
+}
+
+// The K-line chart paints the built days under their candles, and the analysis files of
+// the range come from the database.
+TEST_F(HistoryEndToEnd, TheChartsFlowPaneAndTheAnalysisFilesReadTheBuiltDays) {
+    ASSERT_EQ(s_clean.exitCode, 0);
+    QTemporaryDir folder;
+    ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
+    sameDirectory(folder);
+    std::filesystem::copy_file(database(*s_folder), database(folder));
+    const auto columns = FlowTableColumnNames();
+    const auto net = static_cast<std::size_t>(std::find(columns.begin(), columns.end(), "net") - columns.begin());
+    const std::vector<std::string> newest = rowsOf(database(folder), "WHERE date = " + std::to_string(s_days.back())).front();
+    const QString code = QString::fromStdString(newest[1]);
+
+    const CliRun days = cli({QStringLiteral("days"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                             QString::number(s_server->port()), QStringLiteral("--folder"), folder.path(), code});
+    ASSERT_EQ(days.exitCode, 0) << days.err.toStdString();
+    const QString png = folder.filePath(QStringLiteral("flow.png"));
+    const CliRun chart = cli({QStringLiteral("chart"), QStringLiteral("kline"), code, QStringLiteral("--flow"), QStringLiteral("--folder"),
+                              folder.path(), QStringLiteral("--width"), QStringLiteral("1024"), QStringLiteral("--height"),
+                              QStringLiteral("641"), QStringLiteral("--out"), png});
+    ASSERT_EQ(chart.exitCode, 0) << chart.err.toStdString();
+    EXPECT_TRUE(chart.out.contains("flow of 3 of them (3 days in the history)")) << chart.out.toStdString();
+    EXPECT_EQ(QImage(png).size(), QSize(1024, 641));
+
+    const CliRun analysis = cli({QStringLiteral("analysis"), QStringLiteral("build"), QStringLiteral("--folder"), folder.path(),
+                                 QStringLiteral("--from"), text(s_days.front()), QStringLiteral("--to"), text(s_days.back())});
+    ASSERT_EQ(analysis.exitCode, 0) << analysis.err.toStdString();
+    const QList<QByteArray> used = analysis.out.trimmed().split('\n');
+    ASSERT_EQ(used.size(), 3);
+    for (const QByteArray& line : used) EXPECT_TRUE(line.endsWith("  flow.sqlite")) << line.toStdString();
+    TextGrid hz(0, 0);
+    ASSERT_TRUE(readTableFile(std::filesystem::path(folder.path().toStdString()) / "hskhz.bin", hz).isOk());
+    ASSERT_EQ(hz.columnCount(), 3 + 3);
+    int row = 2;
+    while (row < hz.rowCount() && hz.cell(1, row) != newest[1]) ++row;
+    ASSERT_LT(row, hz.rowCount());
+    EXPECT_EQ(hz.cell(3, row), numbers::formatFloat("0.00", *numbers::parseFloat(newest[net]) / 10000.0)) << "the newest day's net, 万";
 }

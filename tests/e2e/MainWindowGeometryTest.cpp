@@ -2,7 +2,8 @@
 // The main window on the screen it is started on (CTest runs this program once per
 // screen size): the panels have their sizes, and after a refresh cycle against tdxsim no
 // figure of the quote table, the flow grids, the order book or the status bar is wider
-// than its cell. Leaves a screenshot named after the screen.
+// than its cell. Leaves screenshots named after the screen: the window, with the K-line
+// chart, and with the chart's flow pane.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,9 +14,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 #include "../support/ScriptedServer.h"
 #include "../support/TdxsimProcess.h"
 #include "ChartWidget.h"
+#include "FlowDatabase.h"
 #include "FieldRow.h"
 #include "GridView.h"
 #include "KLineWindow.h"
@@ -162,4 +166,28 @@ TEST(MainWindowGeometry, PanelsHaveTheirSizesAndNoFigureIsCut) {
     EXPECT_NE(program.klineModel.CursorPos, 0);
     pumpUntil([] { return false; }, 300);
     EXPECT_TRUE(w.grab().save(shots + QStringLiteral("/main-window-kline-%1.png").arg(QString::fromStdString(size))));
+
+    // And "资金历史": the flow pane under it, on a history of every day in view (in- and
+    // outflows of each class swinging over the days).
+    KLineChartModel& k = program.klineModel;
+    {
+        std::unique_ptr<FlowDatabase> db;
+        ASSERT_TRUE(FlowDatabase::open(FlowDatabase::file(program.programFolder), db).isOk());
+        for (int e = 0; e < k.VisibleCount(); ++e) {
+            const std::optional<KLineChartModel::PastDay> day = k.PastDayAt(e);
+            if (!day) continue;
+            FlowRow row{day->date, day->code, "", std::vector<double>(FlowColumns().size(), 0.0), "replay"};
+            const char* const classes[] = {"super_net", "large_net", "medium_net", "small_net"};
+            for (int c = 0; c < 4; ++c) row.values.at(FlowColumnIndex(classes[c])) = 4e6 * std::sin(0.25 * e + 1.3 * c) / (c + 1);
+            row.values.at(FlowColumnIndex("ddx")) = 0.8 * std::sin(0.25 * e);
+            ASSERT_TRUE(db->writeDay({row}).isOk());
+        }
+    }
+    w.mmClickAll(42);
+    ASSERT_TRUE(k.ShowFlow);
+    ASSERT_FALSE(k.flowDays().empty()) << k.flowMessage;
+    QApplication::sendEvent(chart, &move);
+    pumpUntil([] { return false; }, 300);
+    ASSERT_TRUE(k.FlowAt(k.VisibleCount() + k.RightOffset - k.CursorPos - 1)) << "the cursor's day has its flow";
+    EXPECT_TRUE(w.grab().save(shots + QStringLiteral("/main-window-kline-flow-%1.png").arg(QString::fromStdString(size))));
 }

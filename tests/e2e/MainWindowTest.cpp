@@ -31,6 +31,7 @@
 #include "AnalysisData.h"
 #include "DayDownloadWindow.h"
 #include "FileIo.h"
+#include "FlowDatabase.h"
 #include "GpData.h"
 #include "GridView.h"
 #include "IniFile.h"
@@ -654,6 +655,38 @@ TEST_F(MainWindowFixture, TheCompanionAndTheHelpComeFromTheProgramsFolder) {
     EXPECT_EQ(opened, (std::vector<QString>{base + QStringLiteral("/help.html"), base + QStringLiteral("/help.chm"),
                                             QStringLiteral("https://www.vexlora.example")}));
     EXPECT_EQ(said.size(), 2u);
+}
+
+// "资金历史" shows the K-line chart with its flow pane; without a history it says how to
+// build one, and a damaged one is named and left as it is, also from the chart's own item.
+TEST_F(MainWindowFixture, TheFlowHistoryItemTellsOfAMissingOrDamagedHistory) {
+    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }, 20000));
+    TfrmMain& w = *program->frmMain;
+    std::vector<std::string> said;
+    const MessageBoxHook previous = setMessageBoxHook([&](const MessageBoxRequest& r) {
+        said.push_back(r.text);
+        return MessageAnswer::Ok;
+    });
+    const std::filesystem::path file = FlowDatabase::file(program->programFolder);
+    w.mmClickAll(42);
+    EXPECT_TRUE(program->frmF052->isVisible());
+    EXPECT_TRUE(program->klineModel.ShowFlow);
+    EXPECT_GT(program->klineModel.count(), 0);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "not created by looking";
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("history build"), std::string::npos) << said[0];
+
+    const std::string junk(8192, 'x');
+    ASSERT_TRUE(fileio::writeFileAtomically(file, junk).isOk());
+    program->frmF052->showFlow(false);
+    program->frmF052->showFlow(true);
+    setMessageBoxHook(previous);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_NE(said[1].find("flow.sqlite"), std::string::npos) << said[1];
+    EXPECT_EQ(program->klineModel.flowMessage, said[1]) << "the pane says it too";
+    std::string bytes;
+    ASSERT_TRUE(fileio::readFile(file, bytes).isOk());
+    EXPECT_EQ(bytes, junk);
 }
 
 TEST_F(MainWindowFixture, TheExitQuestionsOkDownloadsTheDayLinesWhileThePollingWaits) {

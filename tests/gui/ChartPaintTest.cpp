@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <array>
 #include <fstream>
 
 #include "Canvas.h"
@@ -117,6 +118,63 @@ TEST(KLinePainting, EachPaneKeepsItsLinesAndTheCursorsPriceShowsOnTheScale) {
     const QImage crossed = draw(write("level.dat", 10), true);
     EXPECT_EQ(countColor(level, layout.cell(1, 1), navy), 0);
     EXPECT_GT(countColor(crossed, layout.cell(1, 1), navy), 100) << "the close's label on the scale column";
+}
+
+// The flow pane under the chart: each day of the history a bar of its classes under its
+// candle, inflows above the zero line and outflows below, nothing under a day it lacks.
+TEST(KLinePainting, TheFlowPaneStacksEachDaysClassesUnderItsCandle) {
+    QTemporaryDir folder;
+    const std::string file = folder.path().toStdString() + "/600489.dat";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < 60; ++i) {
+            DayRecord r{};
+            r.Date = 46000 + i;
+            r.Open = r.Close = 10.0f;
+            r.High = 10.5f;
+            r.Low = 9.5f;
+            r.Volume = 1000.0f;
+            out.write(reinterpret_cast<const char*>(&r), sizeof r);
+        }
+    }
+    const QSize size(800, 624);
+    const KLineLayout layout = LayOutKLineChart(size.width(), size.height(), true);
+    KLineChartModel chart;
+    chart.ShowFlow = true;
+    chart.setPaneWidth(layout.columns[0]);
+    chart.OpenFile(file);
+    chart.SetBarWidth(10);
+    const auto dateOf = [&](int e) { return *chart.PastDayAt(chart.VisibleCount() - 1 - e); };
+    // The newest day buys with super-large orders and sells with small ones; the one
+    // before it the other way round; the day between is not in the history.
+    chart.ChartCode = "600489";
+    chart.SetFlow({DayFlow{dateOf(0).date, {800, 0, 0, -400}, 0.2}, DayFlow{dateOf(2).date, {-300, 0, 0, 600}, -0.1}}, "");
+    ChartSettings plain;
+    plain.ShowAverages = plain.ShowGridLines = plain.HighLowLabels = plain.ShowTimeAxis = false;
+    const QImage image = paint(size, [&](Canvas& c) { PaintKLineChart(c, size, chart, plain, false); });
+
+    const QRect area = layout.cell(0, 4).adjusted(0, 2 + 13, 0, -2);  // below the read-out strip
+    const FlowRange range = chart.VisibleFlowRange();
+    ASSERT_DOUBLE_EQ(range.top, 1000);
+    const QColor fuchsia(255, 0, 255), blue(0, 160, 255);
+    for (const int back : {0, 1, 2}) {
+        const int e = chart.VisibleCount() - 1 - back;
+        const int x = chart.candleCentre(e);
+        const int above = FlowValueToY(area, range.top, 100), below = FlowValueToY(area, range.top, -100);
+        if (back == 1) {
+            EXPECT_EQ(image.pixelColor(x + 2, above), kBlack) << "a day the history lacks";
+            EXPECT_EQ(image.pixelColor(x + 2, below), kBlack);
+            continue;
+        }
+        EXPECT_EQ(image.pixelColor(x + 2, above), back == 0 ? fuchsia : blue) << back;
+        EXPECT_EQ(image.pixelColor(x + 2, below), back == 0 ? blue : fuchsia) << back;
+        if (back > 0) continue;
+        const std::array<QRect, 4> boxes = FlowBarBoxes(area, range, *chart.FlowAt(e), 0, 1);
+        EXPECT_EQ(image.pixelColor(x + 2, boxes[0].top() + 1), fuchsia) << "the bar's top";
+        EXPECT_EQ(image.pixelColor(x + 2, boxes[0].top() - 2), kBlack);
+        EXPECT_EQ(image.pixelColor(x + 2, boxes[3].bottom() - 1), blue) << "its bottom";
+        EXPECT_EQ(image.pixelColor(x + 2, boxes[3].bottom() + 2), kBlack);
+    }
 }
 
 TEST(MinutePainting, ThePriceLineIsWhiteAtEachMinutesColumnAndRow) {

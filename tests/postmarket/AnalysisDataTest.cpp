@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The analysis files built from hand-made replay tables.
+// The analysis files built from hand-made replay tables and fund-flow history days.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
 #include "AnalysisData.h"
+#include "CodeIndex.h"
+#include "FlowDatabase.h"
 #include "Numbers.h"
 #include "QuoteTable.h"
+#include "StockDirectory.h"
 #include "TableFile.h"
 
 namespace {
@@ -123,4 +126,58 @@ TEST(AnalysisData, FilesFromTheNewestSavedReplays) {
 
     QTemporaryDir empty;
     EXPECT_FALSE(BuildAnalysisData(empty.path().toStdString(), 10).isOk());
+}
+
+// A range takes each day from the history when it holds it, else from its saved replay,
+// and writes the files a build of the same days from saved replays alone would write.
+TEST(AnalysisData, ARangeTakesTheHistorysDaysAndTheSavedReplaysOfTheOthers) {
+    const TextGrid dir = directory();
+    TIntegerHash index;
+    indexStockDirectory(dir, index);
+    // Day d's replay, in code order, with the directory's float shares and band values as a
+    // replay copies them.
+    const auto day = [&](int d) {
+        TextGrid t = replay({{"000001", "深发展A", -2500.0 * d, -0.1 * d, 8, -1000.0 * d, 0, 500, -2000},
+                             {"002155", "辰州矿业", 1e4, 2, 20, 3e4, 4e4, 0, 0, d != 9},
+                             {"600489", "中金黄金", 123456.0 * d, 1.5, 12.3 + d, 5e5, 2e5, -1e5, 5e4 * d}});
+        for (int r = 2; r < t.rowCount(); ++r) CopyDirectoryColumns(dir, index, t, r);
+        return t;
+    };
+    const auto save = [](const std::filesystem::path& root, const TextGrid& t, int d) {
+        ASSERT_TRUE(writeTableFile(t, root / "zijin" / ("202612" + numbers::formatInt("%.02d", d) + "all.bin")).isOk());
+    };
+    QTemporaryDir rangeFolder, savedFolder;
+    const std::filesystem::path range = rangeFolder.path().toStdString(), saved = savedFolder.path().toStdString();
+    for (const auto& root : {range, saved}) {
+        std::filesystem::create_directories(root / "zijin");
+        ASSERT_TRUE(writeTableFile(dir, root / "band.bin").isOk());
+    }
+    // The history holds the 9th to the 11th and the 14th; the 8th and the 11th are saved
+    // too, the 11th differently (the history's day wins).
+    std::unique_ptr<FlowDatabase> db;
+    ASSERT_TRUE(FlowDatabase::open(FlowDatabase::file(range), db).isOk());
+    for (const int d : {9, 10, 11, 14}) ASSERT_TRUE(db->writeDay(FlowRowsOfTable(day(d), 20261200 + d, "replay")).isOk());
+    db.reset();
+    save(range, day(8), 8);
+    save(range, day(12), 11);
+    for (const int d : {8, 9, 10, 11}) save(saved, day(d), d);
+
+    std::vector<AnalysisSourceDay> used;
+    ASSERT_TRUE(BuildAnalysisDataOfRange(range, QDate(2026, 12, 7), QDate(2026, 12, 11), &used).isOk());
+    ASSERT_EQ(used.size(), 4u);
+    EXPECT_EQ(used[0].day, QDate(2026, 12, 11));
+    EXPECT_EQ(used[0].source, AnalysisSourceDay::History);
+    EXPECT_EQ(used[2].day, QDate(2026, 12, 9));
+    EXPECT_EQ(used[3].day, QDate(2026, 12, 8));
+    EXPECT_EQ(used[3].source, AnalysisSourceDay::SavedReplay);
+    ASSERT_TRUE(BuildAnalysisData(saved, 10).isOk());
+    for (const char* file : kAnalysisFiles) {
+        TextGrid fromRange(0, 0), fromSaved(0, 0);
+        ASSERT_TRUE(readTableFile(range / file, fromRange).isOk());
+        ASSERT_TRUE(readTableFile(saved / file, fromSaved).isOk());
+        ASSERT_EQ(fromRange.rowCount(), fromSaved.rowCount()) << file;
+        for (int r = 0; r < fromSaved.rowCount(); ++r) EXPECT_EQ(fromRange.row(r), fromSaved.row(r)) << file << " row " << r;
+    }
+
+    EXPECT_FALSE(BuildAnalysisDataOfRange(range, QDate(2026, 12, 1), QDate(2026, 12, 5)).isOk()) << "no day in range";
 }

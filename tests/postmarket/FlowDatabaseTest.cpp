@@ -110,7 +110,7 @@ TEST(FlowDatabase, EachColumnHoldsItsReplayTableCell) {
     EXPECT_EQ(read[0].name, "浦发银行");
     EXPECT_EQ(read[0].source, "replay");
     const auto value = [&](const char* column) {
-        return read[0].values[static_cast<std::size_t>(FindFlowColumn(column) - FlowColumns().data())];
+        return read[0].values.at(FlowColumnIndex(column));
     };
     EXPECT_EQ(value("close"), 4004.25);
     EXPECT_EQ(value("change_pct"), 4003.25);

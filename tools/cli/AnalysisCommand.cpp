@@ -2,6 +2,7 @@
 #include "AnalysisCommand.h"
 
 #include <QCoreApplication>
+#include <QDate>
 
 #include <iostream>
 #include <optional>
@@ -10,31 +11,60 @@
 #include "CliModels.h"
 #include "Numbers.h"
 
+namespace {
+
+std::optional<QDate> parseDay(const std::string& text) {
+    const QDate day = QDate::fromString(QString::fromStdString(text), QStringLiteral("yyyyMMdd"));
+    if (text.size() != 8 || !day.isValid()) return std::nullopt;
+    return day;
+}
+
+std::string dayText(const QDate& day) { return day.toString(QStringLiteral("yyyy-MM-dd")).toStdString(); }
+
+}  // namespace
+
 int runAnalysisCommand(int argc, char** argv, const std::vector<std::string>& args) {
     std::string folder;
-    int days = 10;
+    std::optional<int> days;
+    std::optional<QDate> from, to;
     bool ok = !args.empty() && args[0] == "build";
     for (std::size_t i = 1; ok && i < args.size(); ++i) {
         if (i + 1 >= args.size()) ok = false;
         else if (args[i] == "--folder") folder = args[++i];
         else if (args[i] == "--days") {
-            const std::optional<int> n = numbers::parseInt(args[++i]);
-            ok = n && *n >= 1 && *n <= 250;
-            if (ok) days = *n;
+            days = numbers::parseInt(args[++i]);
+            ok = days && *days >= 1 && *days <= 250;
+        } else if (args[i] == "--from" || args[i] == "--to") {
+            std::optional<QDate>& day = args[i] == "--from" ? from : to;
+            day = parseDay(args[++i]);
+            ok = day.has_value();
         } else ok = false;
     }
+    // A range, or a number of the newest saved replays; not both.
+    ok = ok && !(days && (from || to)) && !(to && !from) && !(from && to && *to < *from);
     if (!ok) {
-        std::cerr << "usage: tikvane-cli analysis build [--folder DIR] [--days N]\n";
+        std::cerr << "usage: tikvane-cli analysis build [--folder DIR] [--days N | --from YYYYMMDD [--to YYYYMMDD]]\n";
         return 2;
     }
     QCoreApplication app(argc, argv);
     const std::filesystem::path root = FolderOrProgramFolder(folder);
-    std::vector<QDate> used;
-    if (const Status built = BuildAnalysisData(root, days, &used); !built.isOk()) {
-        std::cerr << "tikvane-cli: " << built.message() << '\n';
-        return 1;
+    if (from) {
+        std::vector<AnalysisSourceDay> used;
+        if (const Status built = BuildAnalysisDataOfRange(root, *from, to.value_or(QDate::currentDate()), &used);
+            !built.isOk()) {
+            std::cerr << "tikvane-cli: " << built.message() << '\n';
+            return 1;
+        }
+        for (const AnalysisSourceDay& d : used)
+            std::cout << dayText(d.day) << "  " << (d.source == AnalysisSourceDay::History ? "flow.sqlite" : "zijin") << '\n';
+    } else {
+        std::vector<QDate> used;
+        if (const Status built = BuildAnalysisData(root, days.value_or(10), &used); !built.isOk()) {
+            std::cerr << "tikvane-cli: " << built.message() << '\n';
+            return 1;
+        }
+        for (const QDate& day : used) std::cout << dayText(day) << '\n';
     }
-    for (const QDate& day : used) std::cout << day.toString(QStringLiteral("yyyy-MM-dd")).toStdString() << '\n';
     for (const char* file : kAnalysisFiles) std::cerr << "analysis: wrote " << (root / file).string() << '\n';
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "Canvas.h"
 #include "CliModels.h"
 #include "GuiThread.h"
+#include "KLineFlowHistory.h"
 #include "KLineChartPainter.h"
 #include "MinuteChartPainter.h"
 #include "Numbers.h"
@@ -30,6 +31,7 @@ struct ChartOptions {
     int barWidth = 8;
     std::optional<int> offset;  // the view's own when not given
     QDate date;                 // chart minute: a past day
+    bool flow = false;          // chart kline: the fund-flow pane under it
 };
 
 // The options, or what is wrong with them (empty when only the usage explains it).
@@ -39,6 +41,10 @@ std::variant<ChartOptions, std::string> parseOptions(const std::vector<std::stri
     o.kind = args[0];
     o.code = args[1];
     for (std::size_t i = 2; i < args.size(); ++i) {
+        if (args[i] == "--flow" && o.kind == "kline") {
+            o.flow = true;
+            continue;
+        }
         if (i + 1 >= args.size()) return args[i] + " needs a value";
         const std::string& a = args[i];
         const std::string& v = args[++i];
@@ -100,16 +106,19 @@ std::string firstStockOf(const TfrmStockModel& directory, char first) {
 }
 
 int klineChart(const ChartOptions& o, const std::filesystem::path& folder) {
+    KLineChartModel chart;
+    chart.ChartCode = o.code;
+    chart.ShowFlow = o.flow;
+    if (o.flow)
+        if (const Status loaded = LoadKLineFlow(folder, chart); !loaded.isOk()) return fail(loaded.message());
     const std::filesystem::path file = folder / "data" / (o.code + ".dat");
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return fail("no day file " + file.string());
     const std::uintmax_t bytes = std::filesystem::file_size(file, ec);
     const QSize size(o.width.value_or(800), o.height.value_or(600));
     CliModels models(folder);
-    KLineChartModel chart;
-    chart.ChartCode = o.code;
     chart.ChartName = nameOf(models.directory, o.code);
-    chart.setPaneWidth(LayOutKLineChart(size.width(), size.height()).columns[0]);
+    chart.setPaneWidth(LayOutKLineChart(size.width(), size.height(), o.flow).columns[0]);
     chart.OpenFile(file.string());
     if (chart.count() == 0) return fail(file.string() + " holds no whole day");
     if (!ec && bytes % sizeof(DayRecord) != 0)
@@ -123,7 +132,13 @@ int klineChart(const ChartOptions& o, const std::filesystem::path& folder) {
     if (const int status = save(o, size, [&](Canvas& c) { PaintKLineChart(c, size, chart, SharedChartSettings(), false); }))
         return status;
     std::cout << o.code << "  " << chart.ChartName << "  " << chart.count() << " days, " << chart.VisibleCount()
-              << " candles of " << chart.BarWidth << " pixels, offset " << chart.RightOffset << "  -> " << o.out << '\n';
+              << " candles of " << chart.BarWidth << " pixels, offset " << chart.RightOffset;
+    if (o.flow) {
+        int shown = 0;
+        for (int e = 0; e < chart.VisibleCount(); ++e) shown += chart.FlowAt(e).has_value();
+        std::cout << ", flow of " << shown << " of them (" << chart.flowDays().size() << " days in the history)";
+    }
+    std::cout << "  -> " << o.out << '\n';
     return 0;
 }
 
@@ -225,7 +240,7 @@ int runChartCommand(int argc, char** argv, const std::vector<std::string>& args)
     if (const std::string* wrong = std::get_if<std::string>(&parsed)) {
         if (!wrong->empty()) std::cerr << "tikvane-cli: " << *wrong << '\n';
         std::cerr << "usage: tikvane-cli chart kline CODE [--folder DIR] [--width W] [--height H] [--bar-width N] "
-                     "[--offset N] [--out FILE.png]\n"
+                     "[--offset N] [--flow] [--out FILE.png]\n"
                      "       tikvane-cli chart minute CODE --host H [--port P] [--folder DIR] [--date YYYYMMDD] "
                      "[--width W] [--height H] [--out FILE.png]\n";
         return 2;
