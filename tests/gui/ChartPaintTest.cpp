@@ -7,6 +7,7 @@
 
 #include <array>
 #include <fstream>
+#include <functional>
 
 #include "Canvas.h"
 #include "KLineChartPainter.h"
@@ -27,25 +28,31 @@ QImage paint(QSize size, Paint draw) {
     return image;
 }
 
+// A day file of n records from day 46000 on, each filled in by `fill` (day i).
+std::string writeDayFile(const QTemporaryDir& folder, const char* name, int n, const std::function<void(int, DayRecord&)>& fill) {
+    const std::string file = folder.path().toStdString() + "/" + name;
+    std::ofstream out(file, std::ios::binary);
+    for (int i = 0; i < n; ++i) {
+        DayRecord r{};
+        r.Date = 46000 + i;
+        fill(i, r);
+        out.write(reinterpret_cast<const char*>(&r), sizeof r);
+    }
+    return file;
+}
+
 }  // namespace
 
 TEST(KLinePainting, CandlesUpAreHollowRedAndDownAreFilledAqua) {
     QTemporaryDir folder;
-    const std::string file = folder.path().toStdString() + "/600489.dat";
-    {
-        std::ofstream out(file, std::ios::binary);
-        for (int i = 0; i < 60; ++i) {
-            DayRecord r{};
-            r.Date = 46000 + i;
-            const bool up = i % 2 == 0;
-            r.Open = up ? 10.0f : 11.0f;
-            r.Close = up ? 11.0f : 10.0f;
-            r.High = 11.5f;
-            r.Low = 9.5f;
-            r.Volume = 1000.0f + static_cast<float>(i);
-            out.write(reinterpret_cast<const char*>(&r), sizeof r);
-        }
-    }
+    const std::string file = writeDayFile(folder, "600489.dat", 60, [](int i, DayRecord& r) {
+        const bool up = i % 2 == 0;
+        r.Open = up ? 10.0f : 11.0f;
+        r.Close = up ? 11.0f : 10.0f;
+        r.High = 11.5f;
+        r.Low = 9.5f;
+        r.Volume = 1000.0f + static_cast<float>(i);
+    });
     KLineChartModel chart;
     chart.ChartCode = "600489";
     chart.setPaneWidth(LayOutKLineChart(800, 600).columns[0]);
@@ -83,19 +90,13 @@ TEST(KLinePainting, CandlesUpAreHollowRedAndDownAreFilledAqua) {
 TEST(KLinePainting, EachPaneKeepsItsLinesAndTheCursorsPriceShowsOnTheScale) {
     QTemporaryDir folder;
     const auto write = [&](const char* name, float before) {
-        const std::string file = folder.path().toStdString() + "/" + name;
-        std::ofstream out(file, std::ios::binary);
-        for (int i = 0; i < 200; ++i) {
-            DayRecord r{};
-            r.Date = 46000 + i;
+        return writeDayFile(folder, name, 200, [before](int i, DayRecord& r) {
             r.Close = i < 181 ? before : 10.0f + 0.1f * static_cast<float>(i % 3);
             r.Open = r.Close;
             r.High = r.Close + 0.2f;
             r.Low = r.Close - 0.2f;
             r.Volume = 1000.0f + static_cast<float>(i % 7) * 100;
-            out.write(reinterpret_cast<const char*>(&r), sizeof r);
-        }
-        return file;
+        });
     };
     const QSize size(800, 600);
     const KLineLayout layout = LayOutKLineChart(size.width(), size.height());
@@ -124,19 +125,12 @@ TEST(KLinePainting, EachPaneKeepsItsLinesAndTheCursorsPriceShowsOnTheScale) {
 // candle, inflows above the zero line and outflows below, nothing under a day it lacks.
 TEST(KLinePainting, TheFlowPaneStacksEachDaysClassesUnderItsCandle) {
     QTemporaryDir folder;
-    const std::string file = folder.path().toStdString() + "/600489.dat";
-    {
-        std::ofstream out(file, std::ios::binary);
-        for (int i = 0; i < 60; ++i) {
-            DayRecord r{};
-            r.Date = 46000 + i;
-            r.Open = r.Close = 10.0f;
-            r.High = 10.5f;
-            r.Low = 9.5f;
-            r.Volume = 1000.0f;
-            out.write(reinterpret_cast<const char*>(&r), sizeof r);
-        }
-    }
+    const std::string file = writeDayFile(folder, "600489.dat", 60, [](int, DayRecord& r) {
+        r.Open = r.Close = 10.0f;
+        r.High = 10.5f;
+        r.Low = 9.5f;
+        r.Volume = 1000.0f;
+    });
     const QSize size(800, 624);
     const KLineLayout layout = LayOutKLineChart(size.width(), size.height(), true);
     KLineChartModel chart;
