@@ -4,10 +4,12 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# vexlora_test(NAME [QT_EVENT_LOOP] SOURCES... LIBS ...); QT_EVENT_LOOP gives the test a
+# vexlora_test(NAME [QT_EVENT_LOOP] [ONE_PROCESS] SOURCES... LIBS ...); QT_EVENT_LOOP gives the test a
 # QCoreApplication on its main thread.
+# ONE_PROCESS: the program's tests run as one CTest test, so that a suite's shared set-up
+# (a server, a build of days) is made once, not once for every test.
 function(vexlora_test name)
-  cmake_parse_arguments(T "QT_EVENT_LOOP" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT_EVENT_LOOP;ONE_PROCESS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_QT_EVENT_LOOP)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp)
@@ -15,8 +17,13 @@ function(vexlora_test name)
   else()
     target_link_libraries(${name} PRIVATE vexlora_settings GTest::gtest_main ${T_LIBS})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(T_ONE_PROCESS)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
 endfunction()
 
 function(vexlora_benchmark name)

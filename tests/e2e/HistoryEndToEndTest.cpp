@@ -73,7 +73,8 @@ std::vector<std::vector<std::string>> rowsOf(const std::filesystem::path& file, 
     return rows;
 }
 
-// One tdxsim and one clean build of three past days for every test.
+// One tdxsim and one clean build of five past days, shared by every test: the program runs
+// as one CTest test, so they are made once.
 class HistoryEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -98,7 +99,7 @@ protected:
         directory.replaceCells(directory.columnCount(), std::move(kept));
         ASSERT_TRUE(writeTableFile(directory, band).isOk());
         const std::vector<std::uint32_t>& history = s_market->historyDates();
-        s_days = {history[history.size() - 3], history[history.size() - 2], history.back()};
+        s_days.assign(history.end() - 5, history.end());
         s_clean = cli(args(*s_folder, "build") + range());
     }
     static void TearDownTestSuite() {
@@ -137,7 +138,7 @@ protected:
 
 TEST_F(HistoryEndToEnd, EachBuiltDayIsABookingOfThatDaysTrades) {
     ASSERT_EQ(s_clean.exitCode, 0) << s_clean.err.toStdString();
-    EXPECT_TRUE(s_clean.err.contains("3/3 days")) << s_clean.err.toStdString();
+    EXPECT_TRUE(s_clean.err.contains("5/5 days")) << s_clean.err.toStdString();
     TextGrid directory(0, 0);
     ASSERT_TRUE(readTableFile(std::filesystem::path(s_folder->path().toStdString()) / "band.bin", directory,
                               TableReadMode::StopAtBlankRow)
@@ -210,7 +211,7 @@ TEST_F(HistoryEndToEnd, ABuildStoppedByCtrlCAndRunAgainEqualsOneUninterruptedBui
         p.waitForReadyRead(50);
         said += p.readAllStandardError();
     }
-    ASSERT_TRUE(said.contains("1/3 days")) << said.toStdString();
+    ASSERT_TRUE(said.contains("1/5 days")) << said.toStdString();
     ::kill(static_cast<pid_t>(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(60000));
     said += p.readAllStandardError();
@@ -223,7 +224,7 @@ TEST_F(HistoryEndToEnd, ABuildStoppedByCtrlCAndRunAgainEqualsOneUninterruptedBui
 
     const CliRun resumed = cli(args(folder, "build") + range());
     ASSERT_EQ(resumed.exitCode, 0) << resumed.err.toStdString();
-    EXPECT_TRUE(resumed.err.contains("2 days of")) << "the day written is not fetched again: " << resumed.err.toStdString();
+    EXPECT_TRUE(resumed.err.contains("4 days of")) << "the day written is not fetched again: " << resumed.err.toStdString();
     EXPECT_EQ(rowsOf(database(folder)), rowsOf(database(*s_folder)));
 }
 
@@ -247,8 +248,8 @@ TEST_F(HistoryEndToEnd, ShowWritesAStocksDaysAsTheDatabaseHoldsThem) {
     ASSERT_EQ(show.exitCode, 0) << show.err.toStdString();
     const QList<QByteArray> lines = show.out.trimmed().split('\n');
     const std::vector<std::vector<std::string>> rows = rowsOf(database(*s_folder), "WHERE code = '" + code + "'");
-    ASSERT_EQ(rows.size(), 3u);
-    ASSERT_EQ(lines.size(), 4);
+    ASSERT_EQ(rows.size(), 5u);
+    ASSERT_EQ(lines.size(), 6);
     std::string header;
     for (const std::string& name : FlowTableColumnNames()) header += (header.empty() ? "" : ",") + name;
     EXPECT_EQ(lines[0].trimmed().toStdString(), header);
@@ -344,18 +345,18 @@ TEST_F(HistoryEndToEnd, TheChartsFlowPaneAndTheAnalysisFilesReadTheBuiltDays) {
                               folder.path(), QStringLiteral("--width"), QStringLiteral("1024"), QStringLiteral("--height"),
                               QStringLiteral("641"), QStringLiteral("--out"), png});
     ASSERT_EQ(chart.exitCode, 0) << chart.err.toStdString();
-    EXPECT_TRUE(chart.out.contains("flow of 3 of them (3 days in the history)")) << chart.out.toStdString();
+    EXPECT_TRUE(chart.out.contains("flow of 5 of them (5 days in the history)")) << chart.out.toStdString();
     EXPECT_EQ(QImage(png).size(), QSize(1024, 641));
 
     const CliRun analysis = cli({QStringLiteral("analysis"), QStringLiteral("build"), QStringLiteral("--folder"), folder.path(),
                                  QStringLiteral("--from"), text(s_days.front()), QStringLiteral("--to"), text(s_days.back())});
     ASSERT_EQ(analysis.exitCode, 0) << analysis.err.toStdString();
     const QList<QByteArray> used = analysis.out.trimmed().split('\n');
-    ASSERT_EQ(used.size(), 3);
+    ASSERT_EQ(used.size(), 5);
     for (const QByteArray& line : used) EXPECT_TRUE(line.endsWith("  flow.sqlite")) << line.toStdString();
     TextGrid hz(0, 0);
     ASSERT_TRUE(readTableFile(std::filesystem::path(folder.path().toStdString()) / "hskhz.bin", hz).isOk());
-    ASSERT_EQ(hz.columnCount(), 3 + 3);
+    ASSERT_EQ(hz.columnCount(), 3 + 5);
     int row = 2;
     while (row < hz.rowCount() && hz.cell(1, row) != newest[1]) ++row;
     ASSERT_LT(row, hz.rowCount());
