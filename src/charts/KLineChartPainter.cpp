@@ -109,23 +109,31 @@ QRect volumeArea(const QRect& cell, const ChartSettings& settings) {
 QRect indicatorArea(const QRect& cell) { return withLegend(cell.adjusted(0, 2, 0, -2), true); }
 QRect flowArea(const QRect& cell) { return withLegend(cell.adjusted(0, 2, 0, -2), true); }
 
-// The values of the series at the cursor's candle, as "name value" texts in their colours
-// in the strip above the pane's area (nothing when the area has none).
-void legend(Canvas& canvas, const QRect& cell, const QRect& area, const KLineChartModel& m, const char* const names[],
-            const TArrayOfSingle series[], const QColor colours[], int n, int decimals) {
+// Texts in their colours, left to right, in the strip above the pane's area, as many as fit
+// whole (nothing when the area has no strip).
+using LegendItems = std::vector<std::pair<std::string, QColor>>;
+void drawLegend(Canvas& canvas, const QRect& cell, const QRect& area, const LegendItems& items) {
     if (area.top() - cell.top() < kLegend) return;
-    const int k = m.indexAt(m.VisibleCount() + m.RightOffset - m.CursorPos - 1);
     setChartFont(canvas, 11, false);
     int x = area.left() + 4;
-    for (int i = 0; i < n; ++i) {
-        if (k < 0 || k >= static_cast<int>(series[i].size())) return;
-        const std::string text = std::string(names[i]) + " " + numbers::formatFixed(series[i][static_cast<std::size_t>(k)], decimals);
+    for (const auto& [text, colour] : items) {
         const int w = canvas.textWidth(text);
         if (x + w > area.left() + RectWidth(area)) return;
-        canvas.setFontColor(colours[i]);
+        canvas.setFontColor(colour);
         canvas.textRect(QRect(x, area.top() - kLegend, w + 2, kLegend), text, HAlign::Left, VAlign::Center);
         x += w + 10;
     }
+}
+
+// The values of the series at the cursor's candle, as "name value" texts in their colours.
+void legend(Canvas& canvas, const QRect& cell, const QRect& area, const KLineChartModel& m, const char* const names[],
+            const TArrayOfSingle series[], const QColor colours[], int n, int decimals) {
+    const int k = m.indexAt(m.VisibleCount() + m.RightOffset - m.CursorPos - 1);
+    LegendItems items;
+    for (int i = 0; i < n && k >= 0 && k < static_cast<int>(series[i].size()); ++i)
+        items.emplace_back(std::string(names[i]) + " " + numbers::formatFixed(series[i][static_cast<std::size_t>(k)], decimals),
+                           colours[i]);
+    drawLegend(canvas, cell, area, items);
 }
 
 void pricePane(Canvas& canvas, const QRect& cell, KLineChartModel& m, const ChartSettings& settings) {
@@ -308,9 +316,8 @@ void flowPane(Canvas& canvas, const QRect& cell, const KLineChartModel& m, const
     }
 
     // The cursor's day: each class's net in 万 and the DDX, in their colours.
-    if (pane.top() - cell.top() < kLegend) return;
     const std::optional<DayFlow> day = m.FlowAt(m.VisibleCount() + m.RightOffset - m.CursorPos - 1);
-    std::vector<std::pair<std::string, QColor>> items;
+    LegendItems items;
     if (!day) {
         items.emplace_back("此日无资金数据", kSilver);
     } else {
@@ -319,14 +326,7 @@ void flowPane(Canvas& canvas, const QRect& cell, const KLineChartModel& m, const
             items.emplace_back(std::string(kClassNames[k]) + " " + numbers::formatFixed(day->classNet[k], 2), kClassColours[k]);
         items.emplace_back("DDX " + numbers::formatFixed(day->ddx, 2), kDdxColour);
     }
-    int x = pane.left() + 4;
-    for (const auto& [text, colour] : items) {
-        const int w = canvas.textWidth(text);
-        if (x + w > pane.left() + RectWidth(pane)) return;
-        canvas.setFontColor(colour);
-        canvas.textRect(QRect(x, pane.top() - kLegend, w + 2, kLegend), text, HAlign::Left, VAlign::Center);
-        x += w + 10;
-    }
+    drawLegend(canvas, cell, pane, items);
 }
 
 void scaleColumn(Canvas& canvas, const KLineLayout& layout, KLineChartModel& m, const ChartSettings& settings) {
