@@ -50,16 +50,18 @@ cmp "$payload/band.bin" "$folder/band.bin" || fail "band.bin was not replaced"
 [ "$(head -c 9 "$folder/config.ini")" = "[Tikvane]" ] && grep -q 'Code_1=000001' "$folder/config.ini" || fail "settings overwritten"
 cp "$payload/config.ini" "$folder/config.ini"
 
-# The installed programs, from the install folder.
+# The installed programs, from the install folder. The log exists before the server starts,
+# so the first look for its port never reads a missing file.
+: > "$dir/sim.log"
 (cd "$folder" && exec ./tdxsim --port 0 --http-port 0 > "$dir/sim.log") &
 sim_pid=$!
 port=
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   port=$(sed -n 's/^tdxsim: listening on [0-9.]*:\([0-9]*\),.*/\1/p' "$dir/sim.log")
   [ -n "$port" ] && break
   sleep 0.1
 done
-[ -n "$port" ] || fail "the installed tdxsim did not start"
+[ -n "$port" ] || fail "the installed tdxsim did not start: $(cat "$dir/sim.log")"
 "$folder/tikvane-cli" watch --host 127.0.0.1 --port "$port" --seconds 2 --every 1 > "$dir/watch" 2>&1 ||
   fail "watch: $(tail -3 "$dir/watch")"
 grep -q '600489' "$dir/watch" && grep -q '中金黄金' "$dir/watch" || fail "watch shows no watch list: $(cat "$dir/watch")"
