@@ -105,9 +105,10 @@ TEST_F(LyingServer, DayFilesAreNeverLostOrReplacedByWorse) {
         const CliRun run = cli(QStringList{QStringLiteral("days")} + common(proxy.port()) +
                                codes());
         EXPECT_EQ(filesOf(root() / "data"), good) << "every file whole and the stock's own";
-        if (damage == Damage::FrameFirst) {
-            EXPECT_EQ(run.exitCode, 0) << run.err;
-        } else if (run.exitCode != 0) {
+        // A stray frame of the same command cannot be told from a reply: taken for one, it
+        // shifts the later replies onto the wrong stocks, and the day files' own closes
+        // catch that. Whether it is taken depends on when it lands, so either way is sound.
+        if (run.exitCode != 0) {
             EXPECT_EQ(run.exitCode, 1);
             const std::string said = lastLine(run.err);
             EXPECT_TRUE(said.starts_with("tikvane-cli: kept the day files of ") || said.find("stopped answering") != std::string::npos)

@@ -30,7 +30,7 @@ public:
         CutBody,        // the body cut in half, its count kept
         Twice,          // every reply sent twice
         OneBehind,      // each request answered with the previous request's reply
-        FrameFirst,     // a frame before any request, then the replies as they are
+        FrameFirst,     // a frame nobody asked for just ahead of the first reply
         FrameAfter,     // after each reply a frame nobody asked for
     };
     using Bytes = std::vector<std::uint8_t>;
