@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
+
 // Proleptic Gregorian dates as day counts from 1970-01-01 and back (Howard Hinnant's
 // days-from-civil algorithms): exact for every date, no time zone, no library calls.
 namespace civil {
@@ -26,6 +28,12 @@ constexpr int yyyymmddFromDays(int days) {
     const int m = mp < 10 ? mp + 3 : mp - 9;
     const int y = yoe + era * 400 + (m <= 2);
     return y * 10000 + m * 100 + d;
+}
+
+// The number yyyymmdd of a date that has year(), month() and day(), as QDate has.
+template <class Date>
+constexpr std::uint32_t yyyymmdd(const Date& date) {
+    return static_cast<std::uint32_t>(date.year() * 10000 + date.month() * 100 + date.day());
 }
 
 // Whether a yyyymmdd number names a real date of the years the markets can have traded

@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 
+#include "CivilDate.h"
 #include "CodeIndex.h"
 #include "FlowDatabase.h"
 #include "Numbers.h"
@@ -255,7 +256,6 @@ Status BuildAnalysisData(const std::filesystem::path& folder, int days, std::vec
 
 Status BuildAnalysisDataOfRange(const std::filesystem::path& folder, const QDate& from, const QDate& to,
                                 std::vector<AnalysisSourceDay>* used) {
-    const auto yyyymmdd = [](const QDate& d) { return static_cast<std::uint32_t>(d.year() * 10000 + d.month() * 100 + d.day()); };
     const TextGrid directory = readDirectory(folder);
     TIntegerHash index;
     indexStockDirectory(directory, index);
@@ -277,15 +277,15 @@ Status BuildAnalysisDataOfRange(const std::filesystem::path& folder, const QDate
         if (day.isValid() && day >= from && day <= to) dates.push_back(day);
     }
     for (const QDate& day : SavedReplayDays(folder))
-        if (day >= from && day <= to && !std::binary_search(stored.begin(), stored.end(), yyyymmdd(day))) dates.push_back(day);
+        if (day >= from && day <= to && !std::binary_search(stored.begin(), stored.end(), civil::yyyymmdd(day))) dates.push_back(day);
     std::sort(dates.begin(), dates.end(), std::greater<>());
     if (dates.empty())
         return Status::error("no day from " + dayText(from) + " to " + dayText(to) + " in " + history.string() +
                              " or the saved replays of " + (folder / "zijin").string());
     for (const QDate& day : dates) {
-        if (std::binary_search(stored.begin(), stored.end(), yyyymmdd(day))) {
+        if (std::binary_search(stored.begin(), stored.end(), civil::yyyymmdd(day))) {
             std::vector<FlowRow> rows;
-            if (Status s = db->day(yyyymmdd(day), rows); !s.isOk()) return s;
+            if (Status s = db->day(civil::yyyymmdd(day), rows); !s.isOk()) return s;
             addDay(figures, figuresOfRows(day, rows, directory, index));
             sources.push_back({day, AnalysisSourceDay::History});
         } else {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "CivilDate.h"
 #include "CodeIndex.h"
 #include "GridRows.h"
 #include "GuiThread.h"
@@ -347,7 +348,7 @@ Status TfrmAnalyzeModel::Button1Click(const std::filesystem::path& folder, const
 std::optional<std::uint32_t> TfrmAnalyzeModel::DateToReplay(const QDate& day) const {
     if (day == Today) return 0u;  // the server's current day, whatever the weekday
     if (!day.isValid() || day > Today || day.dayOfWeek() > 5) return std::nullopt;
-    return static_cast<std::uint32_t>(day.year() * 10000 + day.month() * 100 + day.day());
+    return civil::yyyymmdd(day);
 }
 
 QDate TfrmAnalyzeModel::ReplayedDay() const {

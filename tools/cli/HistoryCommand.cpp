@@ -13,6 +13,7 @@
 #include <optional>
 #include <regex>
 
+#include "CivilDate.h"
 #include "CliModels.h"
 #include "FlowDatabase.h"
 #include "Numbers.h"
@@ -61,8 +62,6 @@ std::optional<int> intOption(const Options& o, const std::string& name, int fall
     return n;
 }
 
-std::uint32_t yyyymmdd(const QDate& day) { return static_cast<std::uint32_t>(day.year() * 10000 + day.month() * 100 + day.day()); }
-
 std::string seconds(qint64 ms) { return numbers::formatFixed(static_cast<double>(ms) / 1000.0, 1) + " s"; }
 
 std::string groupThousands(long long n) {
@@ -104,8 +103,8 @@ int build(int argc, char** argv, const Options& o) {
     if (Status s = db->days(stored); !s.isOk()) return fail(s.message());
     std::vector<std::uint32_t> wanted;
     for (QDate d = *from; d <= to; d = d.addDays(1))
-        if (d.dayOfWeek() <= 5 && !std::binary_search(stored.begin(), stored.end(), yyyymmdd(d))) wanted.push_back(yyyymmdd(d));
-    const std::string range = std::to_string(yyyymmdd(*from)) + "-" + std::to_string(yyyymmdd(to));
+        if (d.dayOfWeek() <= 5 && !std::binary_search(stored.begin(), stored.end(), civil::yyyymmdd(d))) wanted.push_back(civil::yyyymmdd(d));
+    const std::string range = std::to_string(civil::yyyymmdd(*from)) + "-" + std::to_string(civil::yyyymmdd(to));
     if (wanted.empty()) {
         std::cerr << "history: every trading day of " << range << " is in " << FlowDatabase::file(folder).string()
                   << "; nothing to fetch\n";
@@ -280,7 +279,7 @@ int show(int argc, char** argv, const Options& o) {
     std::unique_ptr<FlowDatabase> db;
     if (Status s = openExisting(folder, db); !s.isOk()) return fail(s.message());
     std::vector<FlowRow> rows;
-    if (Status s = db->history(o.plain[0], from->isValid() ? yyyymmdd(*from) : 0, to->isValid() ? yyyymmdd(*to) : 99991231, rows);
+    if (Status s = db->history(o.plain[0], from->isValid() ? civil::yyyymmdd(*from) : 0, to->isValid() ? civil::yyyymmdd(*to) : 99991231, rows);
         !s.isOk())
         return fail(s.message());
     printRows(rows, o);
@@ -302,7 +301,7 @@ int top(int argc, char** argv, const Options& o) {
     std::unique_ptr<FlowDatabase> db;
     if (Status s = openExisting(folder, db); !s.isOk()) return fail(s.message());
     std::vector<FlowRow> rows;
-    if (Status s = db->top(yyyymmdd(*date), by, *limit, rows); !s.isOk()) return fail(s.message());
+    if (Status s = db->top(civil::yyyymmdd(*date), by, *limit, rows); !s.isOk()) return fail(s.message());
     printRows(rows, o);
     return 0;
 }
