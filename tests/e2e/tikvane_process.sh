@@ -26,8 +26,9 @@ fail() {
   for log in "$dir"/*.log; do echo "--- $log"; tail -20 "$log"; done
   exit 1
 }
-# The id of the first window with this title, waiting up to 10 s for it.
-window() { wait_window any 100 "$1"; }
+# The id of the first shown window with this title, waiting up to 10 s for it: a window
+# found before it is mapped cannot take the focus.
+window() { wait_window visible 100 "$1"; }
 # Waits up to 10 s until no window has this title.
 gone() {
   for _ in $(seq 1 100); do
@@ -36,7 +37,15 @@ gone() {
   done
   return 1
 }
-press() { xdotool windowfocus --sync "$1" key "$2"; }
+# The focus, then the key; a window still being mapped refuses the focus (BadMatch), so it
+# tries again for up to a second before the last try that may fail the script.
+press() {
+  for _ in $(seq 1 5); do
+    xdotool windowfocus --sync "$1" key "$2" 2> /dev/null && return 0
+    sleep 0.2
+  done
+  xdotool windowfocus --sync "$1" key "$2"
+}
 # 系统 → 退出系统: the fourth item of the first menu; the question's window id. A slow
 # build (the sanitizers) may open the menu after the keys went by, so it tries thrice.
 exit_by_menu() {
