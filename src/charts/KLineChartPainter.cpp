@@ -310,8 +310,14 @@ void flowPane(Canvas& canvas, const QRect& cell, const KLineChartModel& m, const
             continue;
         }
         const int x = pane.left() + m.candleCentre(e), y = FlowValueToY(pane, range.ddxTop, day->ddx);
-        if (first) canvas.moveTo(x, y);
-        else canvas.lineTo(x, y);
+        if (first) {
+            // A short mark across the candle's centre, so a day without neighbours shows too.
+            canvas.moveTo(x - 1, y);
+            canvas.lineTo(x + 1, y);
+            canvas.moveTo(x, y);
+        } else {
+            canvas.lineTo(x, y);
+        }
         first = false;
     }
 

@@ -162,6 +162,9 @@ TEST(KLinePainting, TheFlowPaneStacksEachDaysClassesUnderItsCandle) {
         }
         EXPECT_EQ(image.pixelColor(x + 2, above), back == 0 ? fuchsia : blue) << back;
         EXPECT_EQ(image.pixelColor(x + 2, below), back == 0 ? blue : fuchsia) << back;
+        // Each day's DDX, though its neighbours are missing and no line joins it.
+        const int ddx = FlowValueToY(area, range.ddxTop, chart.FlowAt(e)->ddx);
+        EXPECT_EQ(image.pixelColor(area.left() + x, ddx), kWhite) << "the DDX of " << back;
         if (back > 0) continue;
         const std::array<QRect, 4> boxes = FlowBarBoxes(area, range, *chart.FlowAt(e), 0, 1);
         EXPECT_EQ(image.pixelColor(x + 2, boxes[0].top() + 1), fuchsia) << "the bar's top";
