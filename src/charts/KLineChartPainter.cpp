@@ -126,13 +126,15 @@ void drawLegend(Canvas& canvas, const QRect& cell, const QRect& area, const Lege
 }
 
 // The values of the series at the cursor's candle, as "name value" texts in their colours.
-void legend(Canvas& canvas, const QRect& cell, const QRect& area, const KLineChartModel& m, const char* const names[],
-            const TArrayOfSingle series[], const QColor colours[], int n, int decimals) {
+void legend(Canvas& canvas, const QRect& cell, const QRect& area, const KLineChartModel& m,
+            const char* const names[], const TArrayOfSingle series[], const QColor colours[], int n,
+            int decimals) {
     const int k = m.indexAt(m.VisibleCount() + m.RightOffset - m.CursorPos - 1);
     LegendItems items;
-    for (int i = 0; i < n && k >= 0 && k < static_cast<int>(series[i].size()); ++i)
-        items.emplace_back(std::string(names[i]) + " " + numbers::formatFixed(series[i][static_cast<std::size_t>(k)], decimals),
-                           colours[i]);
+    for (int i = 0; i < n && k >= 0 && k < static_cast<int>(series[i].size()); ++i) {
+        const float value = series[i][static_cast<std::size_t>(k)];
+        items.emplace_back(std::string(names[i]) + " " + numbers::formatFixed(value, decimals), colours[i]);
+    }
     drawLegend(canvas, cell, area, items);
 }
 

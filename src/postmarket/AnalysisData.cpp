@@ -277,15 +277,17 @@ Status BuildAnalysisDataOfRange(const std::filesystem::path& folder, const QDate
         if (day.isValid() && day >= from && day <= to) dates.push_back(day);
     }
     for (const QDate& day : SavedReplayDays(folder))
-        if (day >= from && day <= to && !std::binary_search(stored.begin(), stored.end(), civil::yyyymmdd(day))) dates.push_back(day);
+        if (day >= from && day <= to && !std::binary_search(stored.begin(), stored.end(), civil::yyyymmdd(day)))
+            dates.push_back(day);
     std::sort(dates.begin(), dates.end(), std::greater<>());
     if (dates.empty())
         return Status::error("no day from " + dayText(from) + " to " + dayText(to) + " in " + history.string() +
                              " or the saved replays of " + (folder / "zijin").string());
     for (const QDate& day : dates) {
-        if (std::binary_search(stored.begin(), stored.end(), civil::yyyymmdd(day))) {
+        const std::uint32_t date = civil::yyyymmdd(day);
+        if (std::binary_search(stored.begin(), stored.end(), date)) {
             std::vector<FlowRow> rows;
-            if (Status s = db->day(civil::yyyymmdd(day), rows); !s.isOk()) return s;
+            if (Status s = db->day(date, rows); !s.isOk()) return s;
             addDay(figures, figuresOfRows(day, rows, directory, index));
             sources.push_back({day, AnalysisSourceDay::History});
         } else {

@@ -102,8 +102,10 @@ int build(int argc, char** argv, const Options& o) {
     std::vector<std::uint32_t> stored;
     if (Status s = db->days(stored); !s.isOk()) return fail(s.message());
     std::vector<std::uint32_t> wanted;
-    for (QDate d = *from; d <= to; d = d.addDays(1))
-        if (d.dayOfWeek() <= 5 && !std::binary_search(stored.begin(), stored.end(), civil::yyyymmdd(d))) wanted.push_back(civil::yyyymmdd(d));
+    for (QDate d = *from; d <= to; d = d.addDays(1)) {
+        const std::uint32_t date = civil::yyyymmdd(d);
+        if (d.dayOfWeek() <= 5 && !std::binary_search(stored.begin(), stored.end(), date)) wanted.push_back(date);
+    }
     const std::string range = std::to_string(civil::yyyymmdd(*from)) + "-" + std::to_string(civil::yyyymmdd(to));
     if (wanted.empty()) {
         std::cerr << "history: every trading day of " << range << " is in " << FlowDatabase::file(folder).string()
@@ -279,9 +281,9 @@ int show(int argc, char** argv, const Options& o) {
     std::unique_ptr<FlowDatabase> db;
     if (Status s = openExisting(folder, db); !s.isOk()) return fail(s.message());
     std::vector<FlowRow> rows;
-    if (Status s = db->history(o.plain[0], from->isValid() ? civil::yyyymmdd(*from) : 0, to->isValid() ? civil::yyyymmdd(*to) : 99991231, rows);
-        !s.isOk())
-        return fail(s.message());
+    const std::uint32_t first = from->isValid() ? civil::yyyymmdd(*from) : 0;
+    const std::uint32_t last = to->isValid() ? civil::yyyymmdd(*to) : 99991231;
+    if (Status s = db->history(o.plain[0], first, last, rows); !s.isOk()) return fail(s.message());
     printRows(rows, o);
     return 0;
 }
