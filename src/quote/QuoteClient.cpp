@@ -118,7 +118,10 @@ void TTDXManager::connectionLost(const std::shared_ptr<TcpClient::Connection>& c
 void TTDXManager::HandleInput(const std::uint8_t* header, const std::uint8_t* body, std::size_t length) {
     // A frame nobody asked for (before any request, or after the reply was in) is no
     // answer: taken as the next one, it would land in the wrong stock.
-    if (!m_busy) return;
+    if (!m_busy) {
+        ++m_strayFrames;
+        return;
+    }
     m_replyWatch.stop();  // the reply is complete
     length = std::min(length, kBodyCapacity);
     std::memcpy(m_frame.RecvBuf, header, kReplyHeaderSize);

@@ -91,8 +91,9 @@ public:
     // repeats the previous one byte for byte for another request shows the stream out of
     // step with the requests: it is not decoded, and the connection is closed (as for a
     // lost reply), so no later reply answers the wrong request. A frame that arrives while
-    // no request is in flight is dropped without a word.
+    // no request is in flight is dropped without a word; StrayFrames counts them.
     std::function<void(const TTDX_MSG& request, bool whole)> onReplyHandled;
+    int StrayFrames() const { return m_strayFrames; }
 
     std::function<void()> OnConnected;
     std::function<void()> OnDisConnected;
@@ -129,6 +130,7 @@ private:
     std::size_t m_frameLength = kReplyHeaderSize;  // header and body of the frame in RecvBuf
     std::vector<std::uint8_t> m_body = std::vector<std::uint8_t>(kBodyCapacity);
     std::atomic<bool> m_busy{false};
+    int m_strayFrames = 0;  // on the GUI thread
     std::string m_connectError;
     std::vector<std::uint8_t> m_lastFrame;  // the previous reply and its request
     TTDX_MSG m_lastAnswered;

@@ -28,7 +28,7 @@ struct CliRun {
 
 CliRun cli(const QStringList& args) {
     QProcess p;
-    p.start(QStringLiteral(TIKVANE_CLI_PATH), args);
+    p.start(BuildPath(TIKVANE_CLI_PATH), args);
     if (!p.waitForFinished(90000)) return {-1, "", "timed out"};
     return {p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
 }

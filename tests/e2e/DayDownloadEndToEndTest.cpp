@@ -131,7 +131,10 @@ TEST_F(DayDownload, EveryStockWithDayLinesGetsTdxsimsHistory) {
         for (const Security& s : market.securities(m)) {
             if (!expected.contains(s.code)) continue;
             SCOPED_TRACE(s.code);
-            expectDayFile(root() / "data" / (s.code + ".dat"), s, market.daysAt(s, Responder::kAfterClose));
+            // The newest 100 day lines, as asked for (not the ten years the market has).
+            const std::size_t days = market.dayCount(s, Responder::kAfterClose);
+            expectDayFile(root() / "data" / (s.code + ".dat"), s,
+                          market.daysAt(s, Responder::kAfterClose, days - std::min<std::size_t>(days, 100), days));
             ++checked;
         }
     EXPECT_EQ(checked, static_cast<int>(expected.size()));
@@ -144,7 +147,7 @@ TEST_F(DayDownload, EveryStockWithDayLinesGetsTdxsimsHistory) {
 
 TEST_F(DayDownload, TheCommandLineWritesTheGivenCodes) {
     QProcess cli;
-    cli.start(QStringLiteral(TIKVANE_CLI_PATH),
+    cli.start(BuildPath(TIKVANE_CLI_PATH),
               {QStringLiteral("days"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                QString::number(server.port()), QStringLiteral("--folder"), folder.path(), QStringLiteral("600489"),
                QStringLiteral("000001"), QStringLiteral("300999"), QStringLiteral("123456")});

@@ -21,6 +21,7 @@
 #include <iterator>
 #include <set>
 
+#include "../support/BuildPaths.h"
 #include "../support/ReferenceFlow.h"
 #include "FlowDatabase.h"
 #include "QuoteTable.h"
@@ -39,7 +40,7 @@ struct CliRun {
 
 CliRun cli(const QStringList& args) {
     QProcess p;
-    p.start(QStringLiteral(TIKVANE_CLI_PATH), args);
+    p.start(BuildPath(TIKVANE_CLI_PATH), args);
     EXPECT_TRUE(p.waitForFinished(600000));
     return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
 }
@@ -202,7 +203,7 @@ TEST_F(HistoryEndToEnd, ABuildStoppedByCtrlCAndRunAgainEqualsOneUninterruptedBui
     ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
     sameDirectory(folder);
     QProcess p;
-    p.start(QStringLiteral(TIKVANE_CLI_PATH), args(folder, "build") + range());
+    p.start(BuildPath(TIKVANE_CLI_PATH), args(folder, "build") + range());
     ASSERT_TRUE(p.waitForStarted());
     // Once the first day is written, in the middle of the second one's replay.
     QByteArray said;

@@ -83,7 +83,7 @@ struct LookupWindows : ::testing::Test {
 using Codes = std::vector<std::string>;
 
 void saveShot(QWidget& window, const char* name) {
-    const QString shots = QStringLiteral(SCREENSHOT_DIR);
+    const QString shots = BuildPath(SCREENSHOT_DIR);
     QDir().mkpath(shots);
     EXPECT_TRUE(window.grab().save(shots + QLatin1Char('/') + QString::fromLatin1(name)));
 }

@@ -77,7 +77,7 @@ TEST(MainWindowGeometry, PanelsHaveTheirSizesAndNoFigureIsCut) {
         QTimer::singleShot(0, [&] {
             TfrmStart& start = *program.frmStart;
             const QRect screen = start.screen()->availableGeometry();
-            const QString shots = QStringLiteral(SCREENSHOT_DIR);
+            const QString shots = BuildPath(SCREENSHOT_DIR);
             QDir().mkpath(shots);
             start.grab().save(shots + QStringLiteral("/start-dialog-%1x%2.png").arg(screen.width()).arg(screen.height()));
             const PanelWidget& web = *start.pnlWeb;
@@ -87,7 +87,7 @@ TEST(MainWindowGeometry, PanelsHaveTheirSizesAndNoFigureIsCut) {
         program.frmStart->exec();
     };
     program.start();
-    ASSERT_TRUE(pumpUntil([&] { return program.model.MarketInitCounter == 2; }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return program.model.MarketInitCounter == 2; }));
     EXPECT_TRUE(webAddressWhole) << "the start dialog's web address is not cut";
     TfrmMain& w = *program.frmMain;
 
@@ -135,8 +135,8 @@ TEST(MainWindowGeometry, PanelsHaveTheirSizesAndNoFigureIsCut) {
             if (quote.cell(135, row).empty() || quote.cell(135, row) == "0" || quote.cell(4, row).empty()) return false;
         return !program.model.pnlSTBar_32.caption.empty() && !program.model.sg_44.cell(1, 11).empty() &&
                !program.model.RefreshCycleRunning;
-    }, 40000));
-    pumpUntil([] { return false; }, 500);  // the views follow the model a fifth of a second later
+    }));
+    w.refreshFromModel();  // as the window's timer does a fifth of a second later
 
     EXPECT_EQ(cutCells(*w.SGStock, allColumns(*w.SGStock), 1, 4), std::vector<std::string>{});
     for (const GridView* g : {w.sg_11, w.sg_22, w.sg_33}) EXPECT_EQ(cutCells(*g, {1, 2}, 0, 2), std::vector<std::string>{});
@@ -147,7 +147,7 @@ TEST(MainWindowGeometry, PanelsHaveTheirSizesAndNoFigureIsCut) {
         EXPECT_LE(p->fontMetrics().horizontalAdvance(p->caption()) + 2, p->width()) << p->caption().toStdString();
     }
 
-    const QString shots = QStringLiteral(SCREENSHOT_DIR);
+    const QString shots = BuildPath(SCREENSHOT_DIR);
     QDir().mkpath(shots);
     EXPECT_TRUE(w.grab().save(shots + QStringLiteral("/main-window-%1.png").arg(QString::fromStdString(size))));
 
@@ -164,7 +164,7 @@ TEST(MainWindowGeometry, PanelsHaveTheirSizesAndNoFigureIsCut) {
                      Qt::NoModifier);
     QApplication::sendEvent(chart, &move);
     EXPECT_NE(program.klineModel.CursorPos, 0);
-    pumpUntil([] { return false; }, 300);
+    pumpFor(300);
     EXPECT_TRUE(w.grab().save(shots + QStringLiteral("/main-window-kline-%1.png").arg(QString::fromStdString(size))));
 
     // And "资金历史": the flow pane under it, on a history of every day in view (in- and
@@ -187,7 +187,7 @@ TEST(MainWindowGeometry, PanelsHaveTheirSizesAndNoFigureIsCut) {
     ASSERT_TRUE(k.ShowFlow);
     ASSERT_FALSE(k.flowDays().empty()) << k.flowMessage;
     QApplication::sendEvent(chart, &move);
-    pumpUntil([] { return false; }, 300);
+    pumpFor(300);
     ASSERT_TRUE(k.FlowAt(k.VisibleCount() + k.RightOffset - k.CursorPos - 1)) << "the cursor's day has its flow";
     EXPECT_TRUE(w.grab().save(shots + QStringLiteral("/main-window-kline-flow-%1.png").arg(QString::fromStdString(size))));
 }

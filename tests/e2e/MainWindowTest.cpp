@@ -23,6 +23,7 @@
 #include <set>
 
 #include "../support/HttpServer.h"
+#include "../support/PortKeeper.h"
 #include "../support/ReferenceFlow.h"
 #include "../support/SampleAnalysis.h"
 #include "../support/ScriptedServer.h"
@@ -57,6 +58,7 @@ namespace {
 struct MainWindowFixture : ::testing::Test {
     QTemporaryDir folder;
     std::unique_ptr<TdxsimProcess> server;
+    std::unique_ptr<Relay> relay;  // the server as the program sees it: it can go away and come back
     std::unique_ptr<TikvaneProgram> program;
     int logins = 0;
 
@@ -68,11 +70,11 @@ struct MainWindowFixture : ::testing::Test {
         ASSERT_TRUE(IniFile(std::filesystem::path(folder.path().toStdString()) / "config.ini")
                         .writeString("Tikvane", "DataServer", "127.0.0.1:1")
                         .isOk());
-        server = std::make_unique<TdxsimProcess>(
-            QStringList{QStringLiteral("--at"), QStringLiteral("14:30"), QStringLiteral("--http-port"), QStringLiteral("0")});
+        server = std::make_unique<TdxsimProcess>(QStringList{QStringLiteral("--at"), QStringLiteral("14:30")});
         ASSERT_GT(server->port(), 0);
+        relay = std::make_unique<Relay>(server->port());
         program = std::make_unique<TikvaneProgram>(folder.path().toStdString());
-        program->session.client().Port = server->port();
+        program->session.client().Port = relay->port();
         // The user: presses the start dialog's login button whenever it opens.
         program->frmMain->showStartDialog = [this] {
             ++logins;
@@ -92,7 +94,7 @@ struct MainWindowFixture : ::testing::Test {
 }  // namespace
 
 TEST_F(MainWindowFixture, LogsInAndShowsTheWatchListsFlows) {
-    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }, 20000)) << "logged in";
+    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; })) << "logged in";
     EXPECT_EQ(logins, 1);
     EXPECT_EQ(program->frmStart->cmbHost->currentText(), QStringLiteral("本机模拟行情"));
     clickRow(2);
@@ -106,8 +108,8 @@ TEST_F(MainWindowFixture, LogsInAndShowsTheWatchListsFlows) {
         for (int row = 2; row <= 6; ++row)
             if (quote().cell(135, row) != counts[row]) return false;
         return !program->model.redit1.empty() && !program->model.pnlSTBar_11.caption.empty();
-    }, 30000));
-    pumpUntil([] { return false; }, 400);  // the views follow the model a fifth of a second later
+    }));
+    program->frmMain->refreshFromModel();  // as the window's timer does a fifth of a second later
 
     for (int row = 2; row <= 6; ++row) {
         const std::string code(quote().cell(1, row));
@@ -127,14 +129,14 @@ TEST_F(MainWindowFixture, LogsInAndShowsTheWatchListsFlows) {
     // The offscreen screen is smaller than a desktop: the picture is taken at the window's own size.
     w.showNormal();
     w.resize(1024, 641);
-    pumpUntil([] { return false; }, 400);
-    const QString shots = QStringLiteral(SCREENSHOT_DIR);
+    pumpFor(400);
+    const QString shots = BuildPath(SCREENSHOT_DIR);
     QDir().mkpath(shots);
     EXPECT_TRUE(w.grab().save(shots + QStringLiteral("/main-window.png")));
 }
 
 TEST_F(MainWindowFixture, AWizardPickIsPolledAndBookedAsTheNewStock) {
-    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2 && !quote().cell(4, 4).empty(); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2 && !quote().cell(4, 4).empty(); }));
     clickRow(4);  // 600030 is the current stock
     ASSERT_EQ(program->model.quote.CurrentRow, 4);
     // What the polling loop asks for shows in what the server answers.
@@ -161,7 +163,7 @@ TEST_F(MainWindowFixture, AWizardPickIsPolledAndBookedAsTheNewStock) {
     EXPECT_EQ(program->model.quote.CurrentCode, "000001");
 
     // The polling loop asks for the new code's snapshot and ticks.
-    ASSERT_TRUE(pumpUntil([&] { return snapshot && ticks; }, 15000)) << "snapshot " << snapshot << ", ticks " << ticks;
+    ASSERT_TRUE(pumpUntil([&] { return snapshot && ticks; })) << "snapshot " << snapshot << ", ticks " << ticks;
 
     // Its own price, turnover and DDX after its refresh cycle.
     const std::vector<GroundTruthTrade> day = groundTruth("000001", "14:30");
@@ -183,12 +185,12 @@ TEST_F(MainWindowFixture, AWizardPickIsPolledAndBookedAsTheNewStock) {
 }
 
 TEST_F(MainWindowFixture, TheMinuteChartsShowTheDayAndF5SwapsInTheKLineChart) {
-    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }));
     clickRow(3);  // 600489 中金黄金
     const MinuteCharts& minutes = program->session.minuteCharts;
     ASSERT_TRUE(pumpUntil([&] {
         return minutes.labName == "中金黄金" && minutes.stock.prices.size() >= 2 && minutes.index.prices.size() >= 2;
-    }, 15000));
+    }));
     const std::vector<GroundTruthTrade> day = groundTruth("600489", "14:30");
     ASSERT_FALSE(day.empty());
     EXPECT_GE(minutes.stock.prices.size(), 205u);
@@ -214,8 +216,8 @@ TEST_F(MainWindowFixture, TheMinuteChartsShowTheDayAndF5SwapsInTheKLineChart) {
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(program->klineModel.header, "中金黄金[600489]");
     EXPECT_EQ(program->klineModel.count(), 99);
-    pumpUntil([] { return false; }, 300);
-    const QString shots = QStringLiteral(SCREENSHOT_DIR);
+    pumpFor(300);
+    const QString shots = BuildPath(SCREENSHOT_DIR);
     QDir().mkpath(shots);
     EXPECT_TRUE(program->frmF052->grab().save(shots + QStringLiteral("/kline-chart.png")));
 
@@ -228,7 +230,7 @@ TEST_F(MainWindowFixture, TheMinuteChartsShowTheDayAndF5SwapsInTheKLineChart) {
         QTest::mouseDClick(program->frmF052.get(), Qt::LeftButton, {}, QPoint(k.candleCentre(position), 100));
         PastMinuteWindow* past = w.pastMinuteWindow();
         ASSERT_NE(past, nullptr);
-        ASSERT_TRUE(pumpUntil([&] { return past->charts.stock.version > 0; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return past->charts.stock.version > 0; }));
         const std::vector<GroundTruthTrade> thatDay = groundTruth("600489", "15:30", "20261210");
         EXPECT_EQ(past->charts.stock.prices.size(), 240u);
         EXPECT_NEAR(past->charts.stock.prices.back(), thatDay.back().price / 1000.0, 0.0005);
@@ -236,7 +238,7 @@ TEST_F(MainWindowFixture, TheMinuteChartsShowTheDayAndF5SwapsInTheKLineChart) {
         EXPECT_TRUE(past->windowTitle().contains(QStringLiteral("2026-12-10"))) << past->windowTitle().toStdString();
         for (const QSize size : {QSize(1024, 641), QSize(1920, 1080)}) {
             past->resize(size);
-            pumpUntil([] { return false; }, 100);
+            pumpFor(100);
             EXPECT_TRUE(past->grab().save(shots + QStringLiteral("/past-minutes-%1x%2.png").arg(size.width()).arg(size.height())));
         }
         past->close();
@@ -292,7 +294,7 @@ TEST_F(MainWindowFixture, TheMinuteChartsShowTheDayAndF5SwapsInTheKLineChart) {
     QTest::keyClick(w.SGStock, Qt::Key_F5);
     QTest::keyClick(w.SGStock, Qt::Key_F5);
     ASSERT_EQ(kline.ChartCode, "600489");
-    ASSERT_TRUE(pumpUntil([&] { return kline.hasLive(); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return kline.hasLive(); }));
     EXPECT_EQ(kline.count(), 99) << "the server's day file holds today already: its record is replaced";
     EXPECT_EQ(numbers::formatFixed(kline.recordAt(kline.VisibleCount() - 1 + kline.RightOffset)->Close, 2), quote().cell(4, 3));
 
@@ -311,7 +313,7 @@ TEST_F(MainWindowFixture, TheMinuteChartsShowTheDayAndF5SwapsInTheKLineChart) {
 }
 
 TEST_F(MainWindowFixture, TheReplayFillsItsTableWhileThePollingWaits) {
-    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2 && !quote().cell(4, 2).empty(); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2 && !quote().cell(4, 2).empty(); }));
     // The first 300 stocks of the directory keep the test short.
     TfrmStockModel& directory = program->stockModel;
     directory.SGStock.setRowCount(300);
@@ -327,7 +329,7 @@ TEST_F(MainWindowFixture, TheReplayFillsItsTableWhileThePollingWaits) {
         dialog.btnDeal->click();
         EXPECT_TRUE(program->model.ReplayActive && program->model.ReplayRouting);
         EXPECT_TRUE(pumpUntil([&] { return !replay.replaying(); }, 120000));
-        pumpUntil([] { return false; }, 300);
+        pumpFor(300);
         EXPECT_EQ(dialog.DLProgress->value(), 100);
         EXPECT_TRUE(dialog.btnDeal->isEnabled());
         quiet = quote().cell(4, 2) == "0.01";
@@ -338,12 +340,12 @@ TEST_F(MainWindowFixture, TheReplayFillsItsTableWhileThePollingWaits) {
         for (int r = 3; r < replay.SGStock.rowCount(); ++r)
             sorted = sorted && *numbers::parseFloat(replay.SGStock.cell(5, r - 1)) >= *numbers::parseFloat(replay.SGStock.cell(5, r));
         EXPECT_EQ(replay.SGStock.cell(0, 2), "1");
-        pumpUntil([] { return false; }, 300);
-        const QString shots = QStringLiteral(SCREENSHOT_DIR);
+        pumpFor(300);
+        const QString shots = BuildPath(SCREENSHOT_DIR);
         QDir().mkpath(shots);
         for (const QSize size : {QSize(1024, 641), QSize(1920, 1080)}) {
             dialog.resize(size);
-            pumpUntil([] { return false; }, 100);
+            pumpFor(100);
             EXPECT_TRUE(dialog.grab().save(shots + QStringLiteral("/replay-window-%1x%2.png").arg(size.width()).arg(size.height())));
         }
         dialog.reject();
@@ -352,14 +354,14 @@ TEST_F(MainWindowFixture, TheReplayFillsItsTableWhileThePollingWaits) {
     EXPECT_TRUE(quiet) << "the polling loop waits while the replay runs";
     EXPECT_TRUE(sorted);
     EXPECT_FALSE(program->model.ReplayActive || program->model.ReplayRouting) << "closing ends the replay";
-    EXPECT_TRUE(pumpUntil([&] { return quote().cell(4, 2) != "0.01"; }, 10000)) << "and the polling goes on";
+    EXPECT_TRUE(pumpUntil([&] { return quote().cell(4, 2) != "0.01"; })) << "and the polling goes on";
 }
 
 // The bar reaches 100 only when the last request is answered, so a sort as soon as it
 // shows 100 cannot send later replies into other stocks' rows: the saved table holds, row
 // for row by code, what a replay left unsorted holds.
 TEST_F(MainWindowFixture, ASortAsSoonAsTheBarShows100KeepsEveryRowItsOwnStock) {
-    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }));
     TfrmStockModel& directory = program->stockModel;
     directory.SGStock.setRowCount(300);
     indexStockDirectory(directory.SGStock, directory.index);
@@ -381,7 +383,7 @@ TEST_F(MainWindowFixture, ASortAsSoonAsTheBarShows100KeepsEveryRowItsOwnStock) {
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->cellRect(5, 2).center());
         QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->cellRect(5, 2).center());
         sortedAt100 = replay.SGStock.cell(0, 2) == "1" && !replay.replaying();
-        pumpUntil([] { return false; }, 500);  // any reply still to come would land now
+        pumpFor(500);  // any reply still to come would land now
         dialog.btnSave->click();
         dialog.reject();
     });
@@ -401,12 +403,12 @@ namespace {
 
 // The dialog grabbed at 1024 × 641 and at the size of the screen.
 void shoot(QWidget& dialog, const char* name) {
-    const QString shots = QStringLiteral(SCREENSHOT_DIR);
+    const QString shots = BuildPath(SCREENSHOT_DIR);
     QDir().mkpath(shots);
     const QSize original = dialog.size();
     for (const QSize size : {QSize(1024, 641), dialog.screen()->availableGeometry().size()}) {
         dialog.resize(size);
-        pumpUntil([] { return false; }, 100);
+        pumpFor(100);
         EXPECT_TRUE(dialog.grab().save(shots + QStringLiteral("/%1-%2x%3.png").arg(QString::fromLatin1(name)).arg(size.width()).arg(size.height())));
     }
     dialog.resize(original);
@@ -477,7 +479,7 @@ TEST_F(MainWindowFixture, EachPostMarketMenuItemOpensItsTableOnItsFile) {
 }
 
 TEST_F(MainWindowFixture, TheScreeningListsMatchTheCliAndADoubleClickShowsTheKLineChart) {
-    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }));
     // The files the server's web side serves: five days of its market.
     const AnalysisTables served = BuildMarketAnalysis(SyntheticMarket(1, 20261211), 5);
     const TextGrid* files[] = {&served.hz, &served.ddx, &served.dmd, &served.fj, &served.qt};
@@ -489,7 +491,7 @@ TEST_F(MainWindowFixture, TheScreeningListsMatchTheCliAndADoubleClickShowsTheKLi
         EXPECT_EQ(w.windowTitle(), QStringLiteral("牛股挖掘分析"));
         QTest::mouseClick(w.pnlStart, Qt::LeftButton);
         EXPECT_EQ(model.SG04.rowCount(), 13);
-        EXPECT_TRUE(pumpUntil([&] { return !w.TimerProcess.isActive(); }, 5000));
+        EXPECT_TRUE(pumpUntil([&] { return !w.TimerProcess.isActive(); }));
         EXPECT_FALSE(w.pnlHide->isVisible());
         EXPECT_EQ(w.IProgress04->value(), 100);
         shoot(w, "screening-window");
@@ -510,7 +512,7 @@ TEST_F(MainWindowFixture, TheScreeningListsMatchTheCliAndADoubleClickShowsTheKLi
 
     // The command-line twin on the same files prints the same lists.
     QProcess cli;
-    cli.start(QStringLiteral(TIKVANE_CLI_PATH),
+    cli.start(BuildPath(TIKVANE_CLI_PATH),
               {QStringLiteral("screen"), QStringLiteral("--folder"), QString::fromStdString(program->programFolder.string()),
                QStringLiteral("--tsv")});
     ASSERT_TRUE(cli.waitForFinished(30000));
@@ -554,7 +556,7 @@ TEST(StartDialogAnalysisData, TheLoginFetchesTheFiveFilesAndGoesOnWithoutTheWebS
         program.frmStart->exec();
     };
     program.start();
-    ASSERT_TRUE(pumpUntil([&] { return program.model.MarketInitCounter == 2; }, 30000));
+    ASSERT_TRUE(pumpUntil([&] { return program.model.MarketInitCounter == 2; }));
     EXPECT_TRUE(said.contains("正在下载分析数据..."));
     EXPECT_TRUE(said.contains("正在解压分析数据..."));
     std::map<std::string, std::string> files;
@@ -566,7 +568,7 @@ TEST(StartDialogAnalysisData, TheLoginFetchesTheFiveFilesAndGoesOnWithoutTheWebS
     // The web server gone: the login goes on with the files there are.
     ASSERT_TRUE(ini.writeString("Tikvane", "DataServer", "127.0.0.1:1").isOk());
     program.frmMain->mmClickAll(11);
-    ASSERT_TRUE(pumpUntil([&] { return program.model.MarketInitCounter == 2; }, 30000));
+    ASSERT_TRUE(pumpUntil([&] { return program.model.MarketInitCounter == 2; }));
     for (const char* file : kAnalysisFiles) {
         std::string bytes;
         EXPECT_TRUE(fileio::readFile(root / file, bytes).isOk() && bytes == files[file]) << file;
@@ -582,7 +584,7 @@ TEST(StartDialogAnalysisData, TheLoginFetchesTheFiveFilesAndGoesOnWithoutTheWebS
     std::map<std::string, std::string> before;
     for (const char* file : {"tikvane", "config.ini", "connect.cfg"}) (void)fileio::readFile(root / file, before[file]);
     program.frmMain->mmClickAll(11);
-    ASSERT_TRUE(pumpUntil([&] { return program.model.MarketInitCounter == 2; }, 30000));
+    ASSERT_TRUE(pumpUntil([&] { return program.model.MarketInitCounter == 2; }));
     EXPECT_EQ(hostile.requests(), 1);
     for (const auto& [file, bytes] : before) {
         std::string now;
@@ -594,7 +596,7 @@ TEST(StartDialogAnalysisData, TheLoginFetchesTheFiveFilesAndGoesOnWithoutTheWebS
 }
 
 TEST_F(MainWindowFixture, PanelItemsFollowTheirPanels) {
-    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }));
     TfrmMain& w = *program->frmMain;
     std::map<int, QAction*> items;
     for (QAction* menu : w.menuBar()->actions())
@@ -660,7 +662,7 @@ TEST_F(MainWindowFixture, TheCompanionAndTheHelpComeFromTheProgramsFolder) {
 // "资金历史" shows the K-line chart with its flow pane; without a history it says how to
 // build one, and a damaged one is named and left as it is, also from the chart's own item.
 TEST_F(MainWindowFixture, TheFlowHistoryItemTellsOfAMissingOrDamagedHistory) {
-    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }));
     TfrmMain& w = *program->frmMain;
     std::vector<std::string> said;
     const MessageBoxHook previous = setMessageBoxHook([&](const MessageBoxRequest& r) {
@@ -690,7 +692,7 @@ TEST_F(MainWindowFixture, TheFlowHistoryItemTellsOfAMissingOrDamagedHistory) {
 }
 
 TEST_F(MainWindowFixture, TheExitQuestionsOkDownloadsTheDayLinesWhileThePollingWaits) {
-    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2 && !quote().cell(4, 2).empty(); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2 && !quote().cell(4, 2).empty(); }));
     TfrmMain& w = *program->frmMain;
     TfrmDataDL& dialog = *program->frmDataDL;
     const TfrmDataDLModel& download = program->dataDLModel;
@@ -707,15 +709,16 @@ TEST_F(MainWindowFixture, TheExitQuestionsOkDownloadsTheDayLinesWhileThePollingW
         dialog.btnDownLD->click();
         EXPECT_TRUE(program->model.DayDownloadRunning);
         // Requests go out in order: once the first day lines are in, nothing asked before is left.
-        EXPECT_TRUE(pumpUntil([&] { return download.ReplyCounter >= 1; }, 20000));
+        EXPECT_TRUE(pumpUntil([&] { return download.ReplyCounter >= 1; }));
         quote().setCell(4, 2, "0.01");  // a price no snapshot gives
-        EXPECT_TRUE(pumpUntil([&] { return download.ReplyCounter >= 12; }, 20000));
-        pumpUntil([] { return false; }, 300);
+        EXPECT_TRUE(pumpUntil([&] { return download.ReplyCounter >= 12; }));
+        pumpFor(300);
         quiet = quote().cell(4, 2) == "0.01";  // no snapshot was asked for meanwhile
         EXPECT_GE(dialog.memLog->blockCount(), 12);
         EXPECT_TRUE(dialog.memLog->toPlainText().startsWith(QStringLiteral("F05:  ")));
         // The bar follows the model on its 100 ms beat.
-        EXPECT_TRUE(pumpUntil([&] { return dialog.DLProgress->value() == download.DLProgress; }, 2000));
+        const int reached = download.DLProgress;
+        EXPECT_TRUE(pumpUntil([&] { return dialog.DLProgress->value() >= reached; }));
         dialog.btnClose->click();
     });
     EXPECT_FALSE(w.close());
@@ -734,7 +737,7 @@ TEST_F(MainWindowFixture, TheExitQuestionsOkDownloadsTheDayLinesWhileThePollingW
     EXPECT_TRUE(pumpUntil([&] {
         const std::vector<TTDX_MSG> pending = program->session.client().PendingMsgs();
         return std::ranges::any_of(pending, [](const TTDX_MSG& m) { return m.MsgType == CMD_PKDAT; });
-    }, 5000));
+    }));
 
     // The menu item opens the same dialog; closing it by its title bar ends the download state too.
     QTimer::singleShot(0, [&] {
@@ -764,25 +767,22 @@ TEST_F(MainWindowFixture, TheExitQuestionsCancelEndsTheProcessASecondLater) {
 }
 
 TEST_F(MainWindowFixture, ReconnectsWhenTheServerReturns) {
-    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }, 20000));
-    const int port = server->port();
-    server.reset();  // the server goes away
+    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }));
+    relay->goAway();
     // The model says so first (the panel showed the same text before the login); the panel follows.
     ASSERT_TRUE(pumpUntil([&] {
         return program->model.pnlSTBar_40.caption == kDisconnectedText &&
                program->frmMain->pnlSTBar_40->caption() == QStringLiteral("已断开,点击此处重新连接服务器.");
-    }, 10000));
+    }));
     EXPECT_FALSE(program->session.client().Connected()) << "the one reconnect found nobody";
 
-    server = std::make_unique<TdxsimProcess>(
-        QStringList{QStringLiteral("--at"), QStringLiteral("14:30"), QStringLiteral("--port"), QString::number(port)});
-    ASSERT_EQ(server->port(), port);
+    relay->comeBack();
     quote().setCell(4, 2, "");
     // Clicking the status panel opens the start dialog, which logs in again.
     QTest::mouseClick(program->frmMain->pnlSTBar_40, Qt::LeftButton);
     EXPECT_EQ(logins, 2);
     EXPECT_TRUE(program->session.client().Connected());
-    EXPECT_TRUE(pumpUntil([&] { return !quote().cell(4, 2).empty(); }, 10000)) << "polling goes on";
+    EXPECT_TRUE(pumpUntil([&] { return !quote().cell(4, 2).empty(); })) << "polling goes on";
 }
 
 TEST(ProgramEntry, ASecondCopySaysTheFirstIsRunning) {

@@ -37,7 +37,7 @@ TEST(ReplayEndToEnd, EveryEligibleStockIsBookedAsItsTradesGiveAndTheSavedFileRea
     ASSERT_GT(server.port(), 0);
     const auto replay = [&](const char* connections, QStringList more) {
         QProcess cli;
-        cli.start(QStringLiteral(TIKVANE_CLI_PATH), replayArgs(server.port(), folder.path()) +
+        cli.start(BuildPath(TIKVANE_CLI_PATH), replayArgs(server.port(), folder.path()) +
                                                         QStringList{QStringLiteral("--connections"),
                                                                     QString::fromLatin1(connections), QStringLiteral("--tsv")} +
                                                         more);
@@ -120,13 +120,13 @@ TEST(ReplayEndToEnd, AServerLostHalfWayEndsTheReplayWithAnError) {
     ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
     auto server = std::make_unique<TdxsimProcess>(QStringList{QStringLiteral("--slow"), QStringLiteral("5")});
     QProcess cli;
-    cli.start(QStringLiteral(TIKVANE_CLI_PATH), replayArgs(server->port(), folder.path()));
+    cli.start(BuildPath(TIKVANE_CLI_PATH), replayArgs(server->port(), folder.path()));
     QByteArray said;
     ASSERT_TRUE(pumpUntil([&] {
         cli.waitForReadyRead(10);
         said += cli.readAllStandardError();
         return said.contains("requests answered");
-    }, 30000)) << "the replay is under way";
+    })) << "the replay is under way";
     server.reset();
     ASSERT_TRUE(cli.waitForFinished(60000));
     EXPECT_EQ(cli.exitCode(), 1);
@@ -147,7 +147,7 @@ TEST(ReplayEndToEnd, APastDayIsBookedFromThatDaysTicksAndSavedUnderItsDate) {
     const std::uint32_t date = history[history.size() - 3];
     const auto replay = [&](const QString& day) {
         QProcess cli;
-        cli.start(QStringLiteral(TIKVANE_CLI_PATH),
+        cli.start(BuildPath(TIKVANE_CLI_PATH),
                   replayArgs(server.port(), folder.path()) + QStringList{QStringLiteral("--connections"), QStringLiteral("4"),
                                                                          QStringLiteral("--date"), day,
                                                                          QStringLiteral("--save"), QStringLiteral("--tsv")});

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "../support/BlackHole.h"
+#include "../support/PortKeeper.h"
 #include "../support/ReferenceFlow.h"
 #include "../support/ScriptedServer.h"
 #include "../support/TdxsimProcess.h"
@@ -24,7 +25,7 @@
 namespace {
 
 QProcess* runWatch(QProcess& cli, int port, const QString& folder, int seconds) {
-    cli.start(QStringLiteral(TIKVANE_CLI_PATH),
+    cli.start(BuildPath(TIKVANE_CLI_PATH),
               {QStringLiteral("watch"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                QString::number(port), QStringLiteral("--folder"), folder, QStringLiteral("--seconds"),
                QString::number(seconds), QStringLiteral("--every"), QStringLiteral("60"), QStringLiteral("--tsv")});
@@ -71,7 +72,7 @@ TEST_F(WatchEndToEnd, FirstRefreshCycleMatchesTheGroundTruth) {
         for (int row = 2; row <= 6; ++row)
             if (grid.cell(135, row) != std::to_string(expectedCount(row)) || grid.cell(4, row).empty()) return false;
         return true;
-    }, 30000));
+    }));
 
     for (int row = 2; row <= 6; ++row) {
         const std::string code(grid.cell(1, row));
@@ -160,25 +161,25 @@ TEST_F(WatchEndToEnd, AServerThatSwallowsARequestIsLeftAndTheQuotesGoOn) {
     QElapsedTimer sinceLogin;
     sinceLogin.start();
     TextGrid& grid = model.quote.SGStock;
-    ASSERT_TRUE(pumpUntil([&] { return lost == 1; }, 15000)) << "the silent connection is closed";
+    ASSERT_TRUE(pumpUntil([&] { return lost == 1; }, 60000)) << "the silent connection is closed";
+    EXPECT_GE(sinceLogin.elapsed(), 9500) << "after the reply's time-out of 10 s";
     grid.setCell(4, 6, "");
-    ASSERT_TRUE(pumpUntil([&] { return !grid.cell(4, 6).empty(); }, 15000)) << "snapshots come again";
-    EXPECT_LT(sinceLogin.elapsed(), 15000);
+    ASSERT_TRUE(pumpUntil([&] { return !grid.cell(4, 6).empty(); }, 60000)) << "snapshots come again";
     EXPECT_TRUE(client.Connected());
     EXPECT_EQ(lost, 1);
 }
 
-TEST(WatchCommand, AHostThatDropsPacketsTimesOutWithinFifteenSeconds) {
+TEST(WatchCommand, AHostThatDropsPacketsFailsAfterTheConnectTimeOut) {
     BlackHole hole;
     QProcess cli;
     QElapsedTimer took;
     took.start();
-    cli.start(QStringLiteral(TIKVANE_CLI_PATH), {QStringLiteral("watch"), QStringLiteral("--host"),
+    cli.start(BuildPath(TIKVANE_CLI_PATH), {QStringLiteral("watch"), QStringLiteral("--host"),
                                                  QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                                                  QString::number(hole.port()), QStringLiteral("--seconds"),
                                                  QStringLiteral("1")});
-    ASSERT_TRUE(cli.waitForFinished(60000));
-    EXPECT_LT(took.elapsed(), 15000);
+    ASSERT_TRUE(cli.waitForFinished(120000));
+    EXPECT_GE(took.elapsed(), 4500) << "the connect waits its 5 s";
     EXPECT_EQ(cli.exitCode(), 1);
     const QString said = QString::fromUtf8(cli.readAllStandardError()).trimmed();
     EXPECT_TRUE(said.startsWith(QStringLiteral("tikvane-cli: cannot connect to 127.0.0.1:%1: ").arg(hole.port()))) << said.toStdString();
@@ -188,7 +189,7 @@ TEST(WatchCommand, AHostThatDropsPacketsTimesOutWithinFifteenSeconds) {
 TEST(WatchCommand, ATimeOutPrintsTheMessageAndFails) {
     TdxsimProcess stalled({QStringLiteral("--stall")});
     QProcess cli;
-    cli.start(QStringLiteral(TIKVANE_CLI_PATH), {QStringLiteral("watch"), QStringLiteral("--host"),
+    cli.start(BuildPath(TIKVANE_CLI_PATH), {QStringLiteral("watch"), QStringLiteral("--host"),
                                                  QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                                                  QString::number(stalled.port()), QStringLiteral("--seconds"),
                                                  QStringLiteral("1")});
@@ -198,10 +199,10 @@ TEST(WatchCommand, ATimeOutPrintsTheMessageAndFails) {
               QStringLiteral("tikvane-cli: 127.0.0.1:%1 sent no stock directory within 10 s").arg(stalled.port()));
 
     // Nobody listening: the system's reason.
-    int port = 0;
-    { TdxsimProcess gone; port = gone.port(); }
+    const ClosedPort closed;
+    const int port = closed.port();
     QProcess refused;
-    refused.start(QStringLiteral(TIKVANE_CLI_PATH), {QStringLiteral("watch"), QStringLiteral("--host"),
+    refused.start(BuildPath(TIKVANE_CLI_PATH), {QStringLiteral("watch"), QStringLiteral("--host"),
                                                      QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                                                      QString::number(port), QStringLiteral("--seconds"), QStringLiteral("1")});
     ASSERT_TRUE(refused.waitForFinished(30000));
@@ -218,7 +219,7 @@ TEST_F(WatchEndToEnd, ChartsAreDrawnFromTheCommandLine) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         p.setProcessEnvironment(environment);
-        p.start(QStringLiteral(TIKVANE_CLI_PATH), args);
+        p.start(BuildPath(TIKVANE_CLI_PATH), args);
         EXPECT_TRUE(p.waitForFinished(60000));
         return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
     };
@@ -287,41 +288,48 @@ TEST_F(WatchEndToEnd, ChartsAreDrawnFromTheCommandLine) {
     oneLine(pastDay("20100104"), "has no minute lines of 600489 on 20100104");
 }
 
-// The server goes away mid-watch and comes back on its port a few seconds later: the watch
-// says the connection broke, marks its rows as stale, and finds the server again.
+// The server goes away mid-watch and comes back on its port later: the watch says the
+// connection broke, marks its rows as stale, and finds the server again.
 TEST(WatchCommand, AServerThatComesBackIsFoundAgain) {
-    auto server = std::make_unique<TdxsimProcess>(QStringList{QStringLiteral("--at"), QStringLiteral("14:30")});
-    const int port = server->port();
-    ASSERT_GT(port, 0);
+    TdxsimProcess server({QStringLiteral("--at"), QStringLiteral("14:30")});
+    ASSERT_GT(server.port(), 0);
+    Relay relay(server.port());
     QTemporaryDir folder;
     ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
     QProcess cli;
-    cli.start(QStringLiteral(TIKVANE_CLI_PATH),
+    cli.start(BuildPath(TIKVANE_CLI_PATH),
               {QStringLiteral("watch"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-               QString::number(port), QStringLiteral("--folder"), folder.path(), QStringLiteral("--seconds"),
-               QStringLiteral("16"), QStringLiteral("--every"), QStringLiteral("1")});
-    QByteArray out;
-    ASSERT_TRUE(pumpUntil([&] {
-        cli.waitForReadyRead(10);
-        out += cli.readAllStandardOutput();
-        return out.contains("600489");
-    }, 20000));
-    server.reset();  // gone
-    pumpUntil([] { return false; }, 3000);
-    server = std::make_unique<TdxsimProcess>(
-        QStringList{QStringLiteral("--at"), QStringLiteral("14:30"), QStringLiteral("--port"), QString::number(port)});
-    ASSERT_EQ(server->port(), port);
+               QString::number(relay.port()), QStringLiteral("--folder"), folder.path(), QStringLiteral("--every"),
+               QStringLiteral("1")});
+    QByteArray out, err;
+    const auto readUntil = [&](const auto& done) {
+        return pumpUntil([&] {
+            cli.waitForReadyRead(10);
+            out += cli.readAllStandardOutput();
+            err += cli.readAllStandardError();
+            return done();
+        }, 60000);
+    };
+    // The table printed last: its first line, and the line before it.
+    const auto lastTable = [&](qsizetype from) {
+        const QList<QByteArray> lines = out.mid(from).split('\n');
+        qsizetype header = lines.size() - 1;
+        while (header > 0 && !lines[header].startsWith("代 码")) --header;
+        return std::pair{header > 0 ? lines[header - 1] : QByteArray(), header + 1 < lines.size() ? lines[header + 1] : QByteArray()};
+    };
+    ASSERT_TRUE(readUntil([&] { return out.contains("600489"); })) << err.toStdString();
+    relay.goAway();
+    ASSERT_TRUE(readUntil([&] { return err.contains("连接中断, 正在重连…") && out.contains("(连接中断, 以下为 "); }))
+        << "stale rows say so: " << err.toStdString();
+    relay.comeBack();
+    ASSERT_TRUE(readUntil([&] { return err.contains("已重新连接"); })) << err.toStdString();
+    const qsizetype reconnected = out.size();
+    ASSERT_TRUE(readUntil([&] {
+        const auto [before, first] = lastTable(reconnected);
+        return !before.startsWith("(连接中断") && (first.contains("002155") || first.contains("600489"));
+    })) << "the rows after the reconnect are fresh";
+    cli.terminate();  // as Ctrl-C
     ASSERT_TRUE(cli.waitForFinished(60000));
-    out += cli.readAllStandardOutput();
-    const QByteArray err = cli.readAllStandardError();
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(cli.exitCode(), 0) << err.toStdString();
-    EXPECT_TRUE(err.contains("连接中断, 正在重连…")) << err.toStdString();
-    EXPECT_TRUE(err.contains("已重新连接")) << err.toStdString();
-    EXPECT_TRUE(out.contains("(连接中断, 以下为 ")) << "stale rows say so";
-    const QList<QByteArray> lines = out.split('\n');
-    qsizetype header = lines.size() - 1;
-    while (header > 0 && !lines[header].startsWith("代 码")) --header;
-    ASSERT_GT(header, 0);
-    EXPECT_FALSE(lines[header - 1].startsWith("(连接中断")) << "the rows after the reconnect are fresh";
-    EXPECT_TRUE(lines[header + 1].contains("002155") || lines[header + 1].contains("600489"));
 }

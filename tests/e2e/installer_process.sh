@@ -21,11 +21,11 @@ unset XDG_DATA_HOME XDG_CONFIG_HOME
 mkdir -p "$HOME"
 title='Vexlora股票资金分析系统 V2.0.0.1  安装程序'
 
-# The visible window with this title other than $2, waiting up to 20 s (the splash comes
+# The visible window with this title other than $2, waiting up to a minute (the splash comes
 # first; each page is a window of its own).
-visible() { wait_window visible 200 "$1" "${2:-}"; }
-# Waits up to 20 s for the installer to end; its exit status in $status.
-ended() { wait_ended "$pid" 200 && pid=; }
+visible() { wait_window visible 600 "$1" "${2:-}"; }
+# Waits up to a minute for the installer to end; its exit status in $status.
+ended() { wait_ended "$pid" 600 && pid=; }
 press() { xdotool windowactivate --sync "$1" 2> /dev/null || true; xdotool windowfocus --sync "$1" key "$2"; }
 
 "$install" > "$dir/install.log" 2>&1 &
@@ -34,7 +34,7 @@ page=$(visible "$title") || fail "no welcome page"
 press "$page" Escape
 question=$(visible '提示信息!') || fail "no exit question"
 press "$question" Escape
-sleep 0.5
+wait_gone 600 '提示信息!' || fail "Cancel left the question open"
 kill -0 "$pid" || fail "Cancel ended the installer"
 press "$page" Escape
 question=$(visible '提示信息!') || fail "no exit question the second time"
@@ -52,7 +52,7 @@ for _ in 0 1 2 3 4; do
   press "$page" Return
 done
 copying=$(visible "$title" "$page") || fail "no copying page"
-for _ in $(seq 1 300); do [ -f "$HOME/.local/share/vexlora/InsLog.log" ] && break; sleep 0.1; done
+for _ in $(seq 1 1200); do [ -f "$HOME/.local/share/vexlora/InsLog.log" ] && break; sleep 0.1; done
 [ -f "$HOME/.local/share/vexlora/InsLog.log" ] || fail "the copy did not finish"
 page=$(visible "$title" "$copying") || fail "no finish page"
 press "$page" Return

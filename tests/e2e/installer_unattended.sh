@@ -53,10 +53,10 @@ cp "$payload/config.ini" "$folder/config.ini"
 # The installed programs, from the install folder. The log exists before the server starts,
 # so the first look for its port never reads a missing file.
 : > "$dir/sim.log"
-(cd "$folder" && exec ./tdxsim --port 0 --http-port 0 > "$dir/sim.log") &
+(cd "$folder" && exec ./tdxsim --port 0 --http-port off > "$dir/sim.log") &
 sim_pid=$!
 port=
-for _ in $(seq 1 300); do
+for _ in $(seq 1 600); do
   port=$(sed -n 's/^tdxsim: listening on [0-9.]*:\([0-9]*\),.*/\1/p' "$dir/sim.log")
   [ -n "$port" ] && break
   sleep 0.1

@@ -3,6 +3,21 @@
 
 here=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
 
+# Re-runs the calling script in a network of its own (a new network namespace with its own
+# loopback, as root or in a user namespace), so the fixed ports it uses are its own; where
+# none can be made it runs in the machine's network and OWN_NETWORK stays empty.
+net_prepare() {
+  if [ -n "${OWN_NETWORK:-}" ]; then
+    ip link set lo up
+    return
+  fi
+  local as=()
+  [ "$(id -u)" -eq 0 ] || as=(--map-root-user)
+  if command -v unshare > /dev/null && command -v ip > /dev/null && unshare --net "${as[@]}" true 2> /dev/null; then
+    OWN_NETWORK=1 exec unshare --net "${as[@]}" "$@"
+  fi
+}
+
 # Re-runs the calling script on a private Xvfb when no display is given; checks xdotool
 # and keeps LeakSanitizer quiet about what system libraries hold at exit.
 x11_prepare() {
@@ -36,6 +51,16 @@ wait_ended() {
       wait "$1" || status=$?
       return 0
     fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# wait_gone TENTHS TITLE: waits up to TENTHS tenths of a second until no window is titled
+# exactly TITLE; fails when one still is.
+wait_gone() {
+  for _ in $(seq 1 "$1"); do
+    xdotool search --name "^$2\$" > /dev/null 2>&1 || return 0
     sleep 0.1
   done
   return 1

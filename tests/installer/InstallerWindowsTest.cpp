@@ -14,6 +14,7 @@
 #include "InstallerProgram.h"
 #include "MessageBox.h"
 #include "TemporaryHome.h"
+#include "../support/BuildPaths.h"
 #include "../support/ScriptedServer.h"
 
 namespace fs = std::filesystem;
@@ -31,7 +32,7 @@ protected:
             asked.push_back(r);
             return answer;
         });
-        program = std::make_unique<InstallerProgram>(FolderPayload(PAYLOAD_DIR), TfrmStart::Timing{0, 0, 0});
+        program = std::make_unique<InstallerProgram>(FolderPayload(BuildPath(PAYLOAD_DIR).toStdString()), TfrmStart::Timing{0, 0, 0});
         program->openUrl = [this](const QUrl& url) {
             opened.push_back(url.toString());
             return openSucceeds;
@@ -53,8 +54,8 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
     void shoot(int page, const QString& suffix = {}) {
-        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-        program->page(page)->grab().save(QStringLiteral(SCREENSHOT_DIR "/installer-page-%1%2.png").arg(page).arg(suffix));
+        QDir().mkpath(BuildPath(SCREENSHOT_DIR));
+        program->page(page)->grab().save((BuildPath(SCREENSHOT_DIR) + QStringLiteral("/installer-page-%1%2.png")).arg(page).arg(suffix));
     }
     fs::path target() const { return fs::path(root.path().toStdString()) / "target"; }
 
@@ -170,7 +171,7 @@ TEST_F(InstallerWindows, CancelAsksAndOkEndsWithMinusOneInstallingNothing) {
     answer = MessageAnswer::Ok;
     program->frmStep_0->close();
     EXPECT_EQ(exitCodes, std::vector<int>{-1});
-    pumpUntil([] { return false; }, 200);
+    pumpFor(200);
     EXPECT_FALSE(fs::exists(home / ".local"));
     EXPECT_FALSE(fs::exists(target()));
 }

@@ -315,8 +315,9 @@ TEST_F(QuoteClient, FramesNobodyAskedForAndRepeatedRepliesAreNeverAnswers) {
         booked.emplace_back(FixedText(info.Code, 6));
     };
     ASSERT_TRUE(c->Connect());
+    ASSERT_TRUE(pumpUntil([&] { return server.connections() == 1; }));
     server.reply(replyFrame(tick(9)));  // before any request
-    pumpUntil([] { return false; }, 200);
+    ASSERT_TRUE(pumpUntil([&] { return c->StrayFrames() == 1; }));
     EXPECT_TRUE(handled.empty()) << "no request was in flight";
     // Each request goes out as soon as the previous reply is handled, so a repeat may be
     // in flight's answer: it is refused.
@@ -328,7 +329,7 @@ TEST_F(QuoteClient, FramesNobodyAskedForAndRepeatedRepliesAreNeverAnswers) {
         c->Run();
         return disconnects > 0;
     });
-    pumpUntil([] { return false; }, 200);
+    pumpFor(200);
     // The repeat came as the answer to 600030: refused, and the connection closed, so the
     // next reply (600030's own ticks) cannot be taken for 000630's.
     ASSERT_GE(handled.size(), 2u);

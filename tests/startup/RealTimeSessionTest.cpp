@@ -7,17 +7,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "../support/LoopbackListener.h"
+#include "../support/PortKeeper.h"
 #include "../support/ScriptedServer.h"
 #include "MainModel.h"
 #include "RealTimeSession.h"
 
 namespace {
 
-// Accepts every connection and closes it at once, counting them.
+// Accepts every connection and closes it at once, noting when each came.
 class SlammingServer {
 public:
     SlammingServer() : m_listener(ListenOnLoopback(16)) {
@@ -25,7 +28,10 @@ public:
             for (;;) {
                 const int fd = ::accept(m_listener.fd, nullptr, nullptr);
                 if (fd < 0) return;
-                ++m_accepted;
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_times.push_back(std::chrono::steady_clock::now());
+                }
                 ::close(fd);
             }
         });
@@ -36,11 +42,15 @@ public:
         ::close(m_listener.fd);
     }
     int port() const { return m_listener.port; }
-    int accepted() const { return m_accepted.load(); }
+    std::vector<std::chrono::steady_clock::time_point> accepted() const {
+        std::lock_guard lock(m_mutex);
+        return m_times;
+    }
 
 private:
     LoopbackListener m_listener;
-    std::atomic<int> m_accepted{0};
+    mutable std::mutex m_mutex;
+    std::vector<std::chrono::steady_clock::time_point> m_times;
     std::thread m_thread;
 };
 
@@ -54,40 +64,33 @@ TEST(RealTimeSession, RetriesBackOffAgainstAServerThatClosesAtOnce) {
     int lost = 0;
     session.onConnectionLost = [&] { ++lost; };
     ASSERT_TRUE(session.client().Connect());
-    // Retries after 1 s, 2 s and 4 s: in 4.5 s no more than the first connection and three.
-    pumpUntil([] { return false; }, 4500);
-    EXPECT_LE(server.accepted(), 4);
-    EXPECT_GE(server.accepted(), 2) << "it does retry";
-    EXPECT_EQ(session.nextRetryMs(), 8000);
-    EXPECT_EQ(lost, server.accepted());
+    // The first connection and the retries after 1 s, 2 s and 4 s, each lost at once.
+    ASSERT_TRUE(pumpUntil([&] { return lost == 4; }, 60000)) << lost << " lost";
+    EXPECT_EQ(session.nextRetryMs(), 16000);
+    const auto times = server.accepted();
+    ASSERT_EQ(times.size(), 4u);
+    // A retry never comes sooner than its wait (a coarse timer may fire 5 % early); later
+    // is only the machine being busy.
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(times[i] - times[i - 1]).count();
+        EXPECT_GE(gap, 950 << (i - 1)) << "retry " << i;
+    }
 }
 
 TEST(RealTimeSession, ALostServerIsFoundAgainWhenItComesBack) {
-    int port = 0;
-    {
-        const LoopbackListener probe = ListenOnLoopback(1);
-        port = probe.port;
-        ::close(probe.fd);
-    }
+    const ClosedPort port;  // nobody listens, and nobody else can take it meanwhile
     MainModel model;
     RealTimeSession session(model);
-    session.client().Port = port;
+    session.client().Port = port.port();
     int reconnected = 0;
     session.onReconnected = [&] { ++reconnected; };
     session.client().OnDisConnected();  // as when the connection broke
-    pumpUntil([] { return false; }, 1500);
-    EXPECT_FALSE(session.client().Connected()) << "nobody listens yet";
-    // The server comes back on the same port: the next retry (after 2 s) finds it.
-    LoopbackListener back{};
-    back.fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int one = 1;
-    ::setsockopt(back.fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    back.address.sin_family = AF_INET;
-    back.address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    back.address.sin_port = htons(static_cast<std::uint16_t>(port));
-    ASSERT_EQ(::bind(back.fd, reinterpret_cast<sockaddr*>(&back.address), sizeof back.address), 0);
-    ::listen(back.fd, 4);
-    EXPECT_TRUE(pumpUntil([&] { return session.client().Connected(); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return session.nextRetryMs() == 4000; })) << "the first retry finds nobody";
+    EXPECT_FALSE(session.client().Connected());
+    // The server comes back on the same port: a later retry finds it.
+    const int back = port.listen();
+    ASSERT_GE(back, 0);
+    EXPECT_TRUE(pumpUntil([&] { return session.client().Connected(); }, 60000));
     EXPECT_EQ(reconnected, 1);
-    ::close(back.fd);
+    ::close(back);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include "LoopbackListener.h"
 #include "SocketIo.h"
@@ -57,8 +58,8 @@ private:
         while (!m_stop) {
             const int fd = ::accept(m_listen, nullptr, nullptr);
             if (fd < 0) return;
+            m_client = fd;  // before it is counted: a test that saw the count may reply()
             ++m_connections;
-            m_client = fd;
             for (;;) {
                 Bytes frame(10);
                 if (!socketio::readExactly(fd, frame.data(), 10).isOk()) break;
@@ -87,12 +88,23 @@ private:
     std::thread m_thread;
 };
 
-// Runs the GUI thread's events until pred holds or ms pass; returns pred().
+// Runs the GUI thread's events until pred holds or `ms` milliseconds have passed on the clock
+// (not passes of the loop, which a loaded machine stretches); returns pred(). The deadline
+// only matters to a test that fails, so it is generous.
 template <typename Pred>
-bool pumpUntil(Pred pred, int ms = 3000) {
-    for (int waited = 0; !pred() && waited < ms; ++waited) {
+bool pumpUntil(Pred pred, int ms = 60000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred()) {
+        if (clock.elapsed() >= ms) return pred();
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return pred();
+    return true;
+}
+
+// Runs the GUI thread's events for `ms` milliseconds: before a check that nothing more
+// happened, never as a wait for something to happen.
+inline void pumpFor(int ms) {
+    pumpUntil([] { return false; }, ms);
 }

@@ -4,14 +4,20 @@
 #include <QProcess>
 #include <QStringList>
 
+#include "BuildPaths.h"
+
 #include <optional>
 #include <vector>
 
-// The tdxsim program (TDXSIM_PATH) on a free port of 127.0.0.1, stopped when the test ends.
+// The tdxsim program (TDXSIM_PATH) on a free port of 127.0.0.1, stopped when the test ends;
+// without a web server unless the arguments name its port (--http-port 0: a free one), so
+// no test races another for the default port or builds an archive it does not fetch.
 class TdxsimProcess {
 public:
     explicit TdxsimProcess(const QStringList& args = {}) {
-        m_process.start(QStringLiteral(TDXSIM_PATH), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + args);
+        QStringList all{QStringLiteral("--port"), QStringLiteral("0")};
+        if (!args.contains(QStringLiteral("--http-port"))) all << QStringLiteral("--http-port") << QStringLiteral("off");
+        m_process.start(BuildPath(TDXSIM_PATH), all + args);
         if (!m_process.waitForStarted() || !m_process.waitForReadyRead(30000)) return;
         // "tdxsim: listening on 127.0.0.1:PORT, ..."
         const QString line = QString::fromUtf8(m_process.readLine());
@@ -45,7 +51,7 @@ public:
     // Runs tdxsim once with these arguments; its standard output, nothing when it fails.
     static std::optional<QByteArray> run(const QStringList& args) {
         QProcess p;
-        p.start(QStringLiteral(TDXSIM_PATH), args);
+        p.start(BuildPath(TDXSIM_PATH), args);
         if (!p.waitForFinished(60000) || p.exitCode() != 0) return std::nullopt;
         return p.readAllStandardOutput();
     }

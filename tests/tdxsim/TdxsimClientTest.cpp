@@ -81,7 +81,7 @@ TEST(TdxsimClient, DecodesADayThatAgreesWithTheGroundTruth) {
     ASSERT_TRUE(w.client.Connect());
     w.client.Request_INITMARKET(0);
     w.client.Request_INITMARKET(1);
-    ASSERT_TRUE(w.runUntil([&] { return w.directories[0] >= 0 && w.directories[1] >= 0; }, 10000));
+    ASSERT_TRUE(w.runUntil([&] { return w.directories[0] >= 0 && w.directories[1] >= 0; }, 60000));
     EXPECT_EQ(w.directories[0], static_cast<int>(expected.directory(0).size()));
     EXPECT_EQ(w.directories[1], static_cast<int>(expected.directory(1).size()));
     EXPECT_GE(w.batches, 6) << "more than one batch per market";
@@ -111,7 +111,7 @@ TEST(TdxsimClient, DecodesADayThatAgreesWithTheGroundTruth) {
     w.client.Request_PKDAT("600489SH");
     w.client.Request_MINS("600489SH", 1, 0);
     w.client.Request_DAYS("600489SH", 1, 0, 100);
-    ASSERT_TRUE(w.runUntil([&] { return tickReplies == 3 && !days.empty(); }, 10000));
+    ASSERT_TRUE(w.runUntil([&] { return tickReplies == 3 && !days.empty(); }, 60000));
 
     const std::vector<GroundTruthTrade> truth = groundTruth("600489", "14:30");
     ASSERT_GT(truth.size(), 6000u);
@@ -206,12 +206,12 @@ TEST(TdxsimClient, PicksUpAnInitialisationAfterTheServerHungUp) {
     WatchedClient w(server.port());
     ASSERT_TRUE(w.client.Connect());
     w.client.Request_INITMARKET(0);
-    ASSERT_TRUE(w.runUntil([&] { return w.client.StockCount[0] == 2000; }, 5000));
-    ASSERT_TRUE(pumpUntil([&] { return w.losses > 0; }, 5000));
+    ASSERT_TRUE(w.runUntil([&] { return w.client.StockCount[0] == 2000; }, 60000));
+    ASSERT_TRUE(pumpUntil([&] { return w.losses > 0; }));
     // The continuation queued before the loss goes out on the new connection.
     ASSERT_EQ(w.client.PendingMsgs().size(), 1u);
     ASSERT_TRUE(w.client.Connect());
-    ASSERT_TRUE(w.runUntil([&] { return w.directories[0] >= 0; }, 5000));
+    ASSERT_TRUE(w.runUntil([&] { return w.directories[0] >= 0; }, 60000));
     EXPECT_EQ(w.directories[0], static_cast<int>(SyntheticMarket(1, 20261211).directory(0).size()));
 }
 
@@ -226,7 +226,7 @@ TEST(TdxsimClient, WaitsForASlowServerWithoutBlocking) {
     ASSERT_TRUE(w.runUntil([&] {
         pumpsWhileBusy += w.client.Busy();
         return w.directories[1] >= 0;
-    }, 10000));
+    }, 60000));
     EXPECT_GE(timer.elapsed(), 3 * 300) << "three batches, each answered late";
     EXPECT_GT(pumpsWhileBusy, 300);
     EXPECT_EQ(w.losses, 0);
@@ -280,7 +280,7 @@ TEST(TdxsimClient, APastDaysTicksMinutesAndDayLineAgree) {
     w.client.Request_HISTORY_DEALS(busy->code, 0, date, 0, 2000);
     w.client.Request_HISTORY_MINS(busy->code, 0, date);
     w.client.Request_DAYS(busy->code, 0, static_cast<std::uint32_t>(market.historyDates().size() + 1 - 5), 5);
-    ASSERT_TRUE(w.runUntil([&] { return lastWindow && !minutes.empty() && !days.empty(); }, 20000));
+    ASSERT_TRUE(w.runUntil([&] { return lastWindow && !minutes.empty() && !days.empty(); }, 60000));
 
     ASSERT_EQ(ticks.size(), truth.size());
     for (std::size_t i = 0; i < truth.size(); ++i) {
@@ -316,7 +316,7 @@ TEST(TdxsimClient, APastDaysTicksMinutesAndDayLineAgree) {
     w.client.OnAfterReadData = [&](int) { ++answered; };
     w.client.Request_HISTORY_DEALS(busy->code, 0, 20261213, 0, 2000);
     w.client.Request_HISTORY_MINS(busy->code, 0, forgotten);
-    ASSERT_TRUE(w.runUntil([&] { return answered == 2; }, 10000));
+    ASSERT_TRUE(w.runUntil([&] { return answered == 2; }, 60000));
     EXPECT_TRUE(ticks.empty());
     EXPECT_TRUE(minutes.empty());
 }

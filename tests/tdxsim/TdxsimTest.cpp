@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "../support/BuildPaths.h"
 #include "AnalysisArchive.h"
 #include "FileIo.h"
 #include "Gbk.h"
@@ -82,6 +83,12 @@ TEST(SyntheticMarket, SameSeedAndDateSameMarket) {
     EXPECT_NE(ra.reply(request), Responder(c).reply(request));
 }
 
+// A security's newest day line at a second of the day, without drawing its ten years.
+DayBar lastDay(const SyntheticMarket& market, const Security& s, int second) {
+    const std::size_t n = market.dayCount(s, second);
+    return market.daysAt(s, second, n - 1, n).front();
+}
+
 TEST(SyntheticMarket, ConsecutiveDatesAreOneMarket) {
     // Thursday and Friday, Friday and the Monday after.
     for (const auto& [first, next] : {std::pair{20261210, 20261211}, {20261211, 20261214}}) {
@@ -95,8 +102,8 @@ TEST(SyntheticMarket, ConsecutiveDatesAreOneMarket) {
             for (std::size_t i = 0; i < a.securities(m).size(); i += 7) {  // every seventh security
                 const Security& sa = a.securities(m)[i];
                 const Security& sb = *b.find(m, sa.code);
-                const DayBar today = a.daysAt(sa, Responder::kAfterClose).back();
-                const DayBar history = b.daysAt(sb, session::kAuction - 1).back();
+                const DayBar today = lastDay(a, sa, Responder::kAfterClose);
+                const DayBar history = lastDay(b, sb, session::kAuction - 1);
                 ASSERT_EQ(today.date, static_cast<std::uint32_t>(first));
                 ASSERT_EQ(history.date, today.date) << sa.code;
                 ASSERT_EQ(sb.prevClose, today.close) << sa.code;
@@ -219,7 +226,7 @@ TEST(SampleData, FilesBesideTheProgramMatchTheMarket) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     QProcess tdxsim;
-    tdxsim.start(QStringLiteral(TDXSIM_PATH), {QStringLiteral("--write-sample"), folder.path()});
+    tdxsim.start(BuildPath(TDXSIM_PATH), {QStringLiteral("--write-sample"), folder.path()});
     ASSERT_TRUE(tdxsim.waitForFinished(20000));
     ASSERT_EQ(tdxsim.exitCode(), 0) << tdxsim.readAllStandardError().toStdString();
     const std::filesystem::path dir = folder.path().toStdString();

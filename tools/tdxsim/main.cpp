@@ -22,7 +22,7 @@ int usage() {
                  "              [--clock live | --at HH:MM | --speed N]\n"
                  "              [--close-after N] [--stall] [--wrong-magic] [--cut-frame] [--slow MS]\n"
                  "              [--swallow N]\n"
-                 "              [--http-port P] [--analysis-days N]\n"
+                 "              [--http-port P | --http-port off] [--analysis-days N]\n"
                  "              [--http-html | --http-empty | --http-stall | --http-cut | --http-500]\n"
                  "       tdxsim --ground-truth CODE[SH|SZ] [--seed N] [--date YYYYMMDD] [--at HH:MM]\n"
                  "       tdxsim --write-sample DIR [--seed N] [--date YYYYMMDD]\n"
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     SimClock clock;
     FaultModes faults;
     std::string groundTruth, sampleFolder, analysisFolder;
-    int httpPort = -1;  // none given: 7710 when it is free
+    int httpPort = -1;  // none given: 7710 when it is free; -2: no web server
     int analysisDays = 10;
     WebFault webFault = WebFault::None;
     for (int i = 1; i < argc; ++i) {
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
             else if (a == "--close-after") faults.closeAfter = std::stoi(v);
             else if (a == "--slow") faults.slowMs = std::stoi(v);
             else if (a == "--swallow") faults.swallow = std::stoi(v);
-            else if (a == "--http-port") httpPort = std::stoi(v);
+            else if (a == "--http-port") httpPort = v == "off" ? -2 : std::stoi(v);
             else if (a == "--analysis-days") analysisDays = std::stoi(v);
             else if (a == "--ground-truth") groundTruth = v;
             else if (a == "--write-sample") sampleFolder = v;
@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (date < 19900101 || date > 99991231 || port < 0 || port > 65535 || httpPort > 65535 || analysisDays < 1 ||
-        analysisDays > 250)
+    if (date < 19900101 || date > 99991231 || port < 0 || port > 65535 || httpPort < -2 || httpPort > 65535 ||
+        analysisDays < 1 || analysisDays > 250)
         return usage();
 
     const SyntheticMarket market(seed, date);
@@ -129,7 +129,9 @@ int main(int argc, char** argv) {
 
     // The maker's web server, its archive built in the background at the lowest priority.
     WebServer web(webFault);
-    if (const Status s = web.listen(bind, httpPort < 0 ? 7710 : httpPort); !s.isOk()) {
+    if (httpPort == -2) {
+        // No web server, and no archive built: the quote server alone.
+    } else if (const Status s = web.listen(bind, httpPort < 0 ? 7710 : httpPort); !s.isOk()) {
         if (httpPort >= 0) {
             std::cerr << "tdxsim: " << s.message() << '\n';
             return 1;
