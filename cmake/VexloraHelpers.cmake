@@ -67,6 +67,9 @@ function(vexlora_test name)
   endforeach()
 
   set(properties)
+  if(T_ONE_PROCESS)
+    list(APPEND properties COST 1000)  # a whole suite: started first, so it does not finish last
+  endif()
   if(T_SERIAL)
     list(APPEND properties RUN_SERIAL TRUE)
   endif()

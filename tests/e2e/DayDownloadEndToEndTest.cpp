@@ -31,7 +31,7 @@ constexpr int kDate = 20261211;
 
 struct DayDownload : ::testing::Test {
     QTemporaryDir folder;
-    TdxsimProcess server;
+    TdxsimProcess& server = SharedTdxsim();
     std::filesystem::path root() const { return folder.path().toStdString(); }
 
     void SetUp() override {

@@ -57,8 +57,7 @@ namespace {
 
 struct MainWindowFixture : ::testing::Test {
     QTemporaryDir folder;
-    std::unique_ptr<TdxsimProcess> server;
-    std::unique_ptr<Relay> relay;  // the server as the program sees it: it can go away and come back
+    std::unique_ptr<Relay> relay;  // the program's shared server as it sees it: it can go away and come back
     std::unique_ptr<TikvaneProgram> program;
     int logins = 0;
 
@@ -70,15 +69,16 @@ struct MainWindowFixture : ::testing::Test {
         ASSERT_TRUE(IniFile(std::filesystem::path(folder.path().toStdString()) / "config.ini")
                         .writeString("Tikvane", "DataServer", "127.0.0.1:1")
                         .isOk());
-        server = std::make_unique<TdxsimProcess>(QStringList{QStringLiteral("--at"), QStringLiteral("14:30")});
-        ASSERT_GT(server->port(), 0);
-        relay = std::make_unique<Relay>(server->port());
+        TdxsimProcess& server = SharedTdxsim({QStringLiteral("--at"), QStringLiteral("14:30")});
+        ASSERT_GT(server.port(), 0);
+        relay = std::make_unique<Relay>(server.port());
         program = std::make_unique<TikvaneProgram>(folder.path().toStdString());
         program->session.client().Port = relay->port();
         // The user: presses the start dialog's login button whenever it opens.
         program->frmMain->showStartDialog = [this] {
             ++logins;
-            QTimer::singleShot(0, [this] { program->frmStart->btnLogin->click(); });
+            // With the dialog as context: a click still pending when the program goes is dropped.
+            QTimer::singleShot(0, program->frmStart.get(), [this] { program->frmStart->btnLogin->click(); });
             program->frmStart->exec();
         };
         program->start();
@@ -552,7 +552,7 @@ TEST(StartDialogAnalysisData, TheLoginFetchesTheFiveFilesAndGoesOnWithoutTheWebS
         if (pump) pump();
     };
     program.frmMain->showStartDialog = [&] {
-        QTimer::singleShot(0, [&] { program.frmStart->btnLogin->click(); });
+        QTimer::singleShot(0, program.frmStart.get(), [&] { program.frmStart->btnLogin->click(); });
         program.frmStart->exec();
     };
     program.start();
@@ -764,6 +764,10 @@ TEST_F(MainWindowFixture, TheExitQuestionsCancelEndsTheProcessASecondLater) {
     EXPECT_EQ(code, -1);
     EXPECT_GE(after, 1000);
     EXPECT_FALSE(w.isVisible());
+    // The close told the application to quit, so every event loop would end at once: the
+    // program's tests share the process, and the application's own loop, run once, clears it.
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
 }
 
 TEST_F(MainWindowFixture, ReconnectsWhenTheServerReturns) {

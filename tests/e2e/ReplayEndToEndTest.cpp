@@ -33,7 +33,7 @@ QStringList replayArgs(int port, const QString& folder) {
 TEST(ReplayEndToEnd, EveryEligibleStockIsBookedAsItsTradesGiveAndTheSavedFileReadsBack) {
     QTemporaryDir folder;
     ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
-    TdxsimProcess server;  // after the close: the whole day
+    TdxsimProcess& server = SharedTdxsim();  // after the close: the whole day
     ASSERT_GT(server.port(), 0);
     const auto replay = [&](const char* connections, QStringList more) {
         QProcess cli;
@@ -140,7 +140,7 @@ TEST(ReplayEndToEnd, AServerLostHalfWayEndsTheReplayWithAnError) {
 TEST(ReplayEndToEnd, APastDayIsBookedFromThatDaysTicksAndSavedUnderItsDate) {
     QTemporaryDir folder;
     ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
-    TdxsimProcess server;
+    TdxsimProcess& server = SharedTdxsim();
     ASSERT_GT(server.port(), 0);
     const SyntheticMarket market(1, 20261211);
     const std::vector<std::uint32_t>& history = market.historyDates();

@@ -22,7 +22,7 @@ int usage() {
                  "              [--clock live | --at HH:MM | --speed N]\n"
                  "              [--close-after N] [--stall] [--wrong-magic] [--cut-frame] [--slow MS]\n"
                  "              [--swallow N]\n"
-                 "              [--http-port P | --http-port off] [--analysis-days N]\n"
+                 "              [--http-port P | --http-port off] [--analysis-days N] [--analysis-priority low|normal]\n"
                  "              [--http-html | --http-empty | --http-stall | --http-cut | --http-500]\n"
                  "       tdxsim --ground-truth CODE[SH|SZ] [--seed N] [--date YYYYMMDD] [--at HH:MM]\n"
                  "       tdxsim --write-sample DIR [--seed N] [--date YYYYMMDD]\n"
@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     std::string groundTruth, sampleFolder, analysisFolder;
     int httpPort = -1;  // none given: 7710 when it is free; -2: no web server
     int analysisDays = 10;
+    bool lowPriority = true;  // the archive's build yields to the quote server
     WebFault webFault = WebFault::None;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
             else if (a == "--swallow") faults.swallow = std::stoi(v);
             else if (a == "--http-port") httpPort = v == "off" ? -2 : std::stoi(v);
             else if (a == "--analysis-days") analysisDays = std::stoi(v);
+            else if (a == "--analysis-priority" && (v == "low" || v == "normal")) lowPriority = v == "low";
             else if (a == "--ground-truth") groundTruth = v;
             else if (a == "--write-sample") sampleFolder = v;
             else if (a == "--write-analysis") analysisFolder = v;
@@ -127,7 +129,8 @@ int main(int argc, char** argv) {
     std::cout << "tdxsim: listening on " << bind << ':' << server.port() << ", " << market.directory(0).size()
               << " Shenzhen and " << market.directory(1).size() << " Shanghai securities" << std::endl;
 
-    // The maker's web server, its archive built in the background at the lowest priority.
+    // The maker's web server, its archive built in the background, at the lowest priority
+    // unless asked otherwise (a test that waits for it on a busy machine).
     WebServer web(webFault);
     if (httpPort == -2) {
         // No web server, and no archive built: the quote server alone.
@@ -139,8 +142,8 @@ int main(int argc, char** argv) {
         std::cout << "tdxsim: web port 7710 is taken; no analysis data served" << std::endl;
     } else {
         std::cout << "tdxsim: analysis data at http://" << bind << ":" << web.port() << WebServer::kArchivePath << std::endl;
-        std::thread([&web, &market, analysisDays] {
-            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
+        std::thread([&web, &market, analysisDays, lowPriority] {
+            if (lowPriority) ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
             web.setArchive(BuildAnalysisArchive(market, analysisDays));
             std::cout << "tdxsim: analysis data ready" << std::endl;
         }).detach();
