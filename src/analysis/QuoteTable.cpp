@@ -116,6 +116,15 @@ float CellFloat(TextGrid& grid, int column, int row) {
     return static_cast<float>(*value);
 }
 
+double CellDouble(TextGrid& grid, int column, int row) {
+    const auto value = numbers::parseFloat(grid.cell(column, row));
+    if (!value || !std::isfinite(*value) || std::fabs(*value) > std::numeric_limits<float>::max()) {
+        grid.setCell(column, row, "0.00");
+        return 0.0;
+    }
+    return *value;
+}
+
 std::int32_t CellInt(TextGrid& grid, int column, int row) {
     const auto value = numbers::parseInt(grid.cell(column, row));
     if (!value) {

@@ -42,6 +42,8 @@ void InitQuoteTable(QuoteTable& table, int tableHeight, const TextWidthFn& textW
 // ("0.00" / "0") and reads as 0. CellFloat reads single precision, as the sums are kept.
 float CellFloat(TextGrid& grid, int column, int row);
 std::int32_t CellInt(TextGrid& grid, int column, int row);
+// The same read in double precision, for the sums kept exactly (whole numbers up to 2^53).
+double CellDouble(TextGrid& grid, int column, int row);
 
 // x rounded through its fixed-point text with `decimals` decimals; 0 rounds to a whole
 // number. A NaN or infinite x comes back as it is.

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TradeFlow.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -28,17 +30,6 @@ constexpr int kNeutralAmountColumn = 134;
 constexpr int kTradeCountColumn = 135;
 constexpr int kBigCountOffset = 5;  // within a bucket
 
-// The sum is formed before it is written; only the read-back is single precision, as the
-// stored texts are.
-void addTo(TextGrid& grid, int column, int row, float delta) {
-    grid.setCell(column, row,
-                 numbers::formatFloat("0", static_cast<double>(CellFloat(grid, column, row)) + delta));
-}
-
-void countOne(TextGrid& grid, int column, int row) {
-    grid.setCell(column, row, numbers::formatInt("%d", std::int64_t{CellInt(grid, column, row)} + 1));
-}
-
 }  // namespace
 
 TradeClass classifyTrade(std::string_view side, float amount) {
@@ -62,91 +53,40 @@ std::optional<int> TimeBucket(std::string_view timeText) {
     return bucket;
 }
 
-void AccumulateTrade(std::string_view timeText, std::string_view side, int row, TextGrid& grid, float volume,
-                     float price) {
-    const float shares = volume * 100.0f;
-    const float amount = shares * price;
-    if (shares < 0.0f || amount < 0.0f || !std::isfinite(amount)) return;
-    const std::optional<int> bucket = TimeBucket(timeText);
-    if (!bucket) return;
-
-    const TradeClass tradeClass = classifyTrade(side, amount);
-    if (tradeClass == TradeClass::Neutral) {
-        addTo(grid, kNeutralAmountColumn, row, amount);
-    } else {
-        const bool buy = side == "B";
-        const float signedAmount = buy ? amount : -amount;
-        const float signedShares = buy ? shares : -shares;
-        const int base = kQuoteBucketFirstColumn + kQuoteBucketWidth * *bucket;
-        const int k = static_cast<int>(tradeClass);
-        addTo(grid, kNetFlowColumn, row, signedAmount);
-        addTo(grid, base, row, signedAmount);
-        if (tradeClass == TradeClass::SuperLarge || tradeClass == TradeClass::Large) {
-            addTo(grid, base + 1, row, signedShares);
-            addTo(grid, base + 2, row, signedShares);
-            addTo(grid, base + 3, row, signedAmount);
-            addTo(grid, base + 4, row, signedAmount);
-            countOne(grid, base + kBigCountOffset, row);
-        }
-        addTo(grid, kClassNetColumn + k, row, signedAmount);
-        addTo(grid, (buy ? kBuyAmountColumn : kSellAmountColumn) + k, row, amount);
-        addTo(grid, (buy ? kBuySharesColumn : kSellSharesColumn) + k, row, shares);
-    }
-    countOne(grid, kTradeCountColumn, row);
-
-    // DDX: net big-order buying in shares per 10,000 float shares. A stock without float-share
-    // data has no base for it; "0.00" keeps the column a number for the sorts that read it.
-    const float floatShares = CellFloat(grid, kFloatSharesColumn, row);
-    const double bigNetShares = static_cast<double>(CellFloat(grid, kBuySharesColumn, row)) +
-                                CellFloat(grid, kBuySharesColumn + 1, row) -
-                                CellFloat(grid, kSellSharesColumn, row) -
-                                CellFloat(grid, kSellSharesColumn + 1, row);
-    const std::string ddx =
-        floatShares > 0.0f ? numbers::formatFloat("0.00", bigNetShares / floatShares) : "0.00";
-    grid.setCell(kDdxColumn, row, ddx);
-    grid.setCell(kDdxShownColumn, row, ddx);
-
-    // DMD: the share of big orders among all trades, in percent; 100 when every trade was big.
-    std::int64_t bigCount = 0;
-    for (int b = 0; b < kQuoteBucketCount; ++b)
-        bigCount += CellInt(grid, kQuoteBucketFirstColumn + kQuoteBucketWidth * b + kBigCountOffset, row);
-    const std::int32_t tradeCount = CellInt(grid, kTradeCountColumn, row);
-    const std::string dmd =
-        tradeCount > 0 ? numbers::formatFloat("0.00", static_cast<double>(bigCount) * 100.0 / tradeCount)
-                       : "0.00";
-    grid.setCell(kDmdColumn, row, dmd);
-    grid.setCell(kDmdShownColumn, row, dmd);
-
-    grid.setCell(kFlowWanColumn, row,
-                 numbers::formatFloat("0", CellFloat(grid, kNetFlowColumn, row) / 10000.0));
-}
-
 namespace {
 
-// The flow cells of one row while a reply is booked: each sum as its text holds it (a
-// whole number) and as the next read gets it back (single precision); each count as its
-// text holds it and as CellInt reads it. Cells are read when first needed, as the booking
-// one trade at a time reads them, so the same empty or damaged cells are repaired.
-class RowCache {
+// The sums of one row while trades are booked, exactly: amounts in thousandths of a yuan
+// (a trade's is its price in thousandths times its shares), shares and counts as whole
+// numbers, each in 64 bits. A cell is read once, when first needed, as the whole number its
+// text holds (an empty or damaged cell is repaired as CellFloat repairs it, and reads as 0;
+// a fraction is rounded),
+// and written back once, rounded to the whole yuan or share its format shows. A stock's
+// prices are whole fen, so its amounts are whole yuan and every sum is exact; a fund's
+// prices in thousandths give tenths of a yuan, rounded once in each cell written.
+class RowSums {
 public:
-    RowCache(TextGrid& grid, int row) : m_grid(grid), m_row(row) {}
+    RowSums(TextGrid& grid, int row) : m_grid(grid), m_row(row) {}
 
-    float sum(int column) {
+    // In thousandths of the cell's unit.
+    std::int64_t sum(int column) {
         Sum& s = m_sums[static_cast<std::size_t>(column)];
         if (!s.loaded) {
-            s.value = CellFloat(m_grid, column, m_row);
+            // A cell holds whole units; a damaged one's number may hold a fraction, or be
+            // beyond what 64 bits of thousandths hold.
+            s.value = std::llround(std::clamp(CellDouble(m_grid, column, m_row), -9e15, 9e15)) * 1000;
             s.loaded = true;
         }
         return s.value;
     }
-    void add(int column, float delta) {
-        const double text = std::round(static_cast<double>(sum(column)) + delta);
+    void add(int column, std::int64_t thousandths) {
+        sum(column);
         Sum& s = m_sums[static_cast<std::size_t>(column)];
-        s.text = text;
-        s.value = static_cast<float>(text);
+        // Sums no market reaches stop at the largest 64-bit number rather than wrap.
+        if (__builtin_add_overflow(s.value, thousandths, &s.value))
+            s.value = thousandths > 0 ? INT64_MAX : INT64_MIN;
         s.dirty = true;
     }
-    std::int32_t count(int column) {
+    std::int64_t count(int column) {
         Count& c = m_counts[static_cast<std::size_t>(column)];
         if (!c.loaded) {
             c.value = CellInt(m_grid, column, m_row);
@@ -155,32 +95,28 @@ public:
         return c.value;
     }
     void countOne(int column) {
-        const std::int64_t text = std::int64_t{count(column)} + 1;
+        count(column);
         Count& c = m_counts[static_cast<std::size_t>(column)];
-        c.text = text;
-        // A count past 32 bits reads as a damaged cell: 0, and repaired before it is raised.
-        c.value = text <= INT32_MAX ? static_cast<std::int32_t>(text) : 0;
+        ++c.value;
         c.dirty = true;
     }
     void writeBack() {
         for (int c = 0; c < kQuoteColumnCount; ++c) {
             const Sum& s = m_sums[static_cast<std::size_t>(c)];
-            if (s.dirty) m_grid.setCell(c, m_row, numbers::formatFixed(s.text, 0));
+            if (s.dirty) m_grid.setCell(c, m_row, std::to_string(WholeOfThousandths(s.value)));
             const Count& n = m_counts[static_cast<std::size_t>(c)];
-            if (n.dirty) m_grid.setCell(c, m_row, std::to_string(n.text));
+            if (n.dirty) m_grid.setCell(c, m_row, std::to_string(n.value));
         }
     }
 
 private:
     struct Sum {
         bool loaded = false, dirty = false;
-        double text = 0;
-        float value = 0;
+        std::int64_t value = 0;
     };
     struct Count {
         bool loaded = false, dirty = false;
-        std::int64_t text = 0;
-        std::int32_t value = 0;
+        std::int64_t value = 0;
     };
     TextGrid& m_grid;
     const int m_row;
@@ -197,60 +133,100 @@ int bucketOfMinute(int minuteOfDay) {
     return bucket;
 }
 
-}  // namespace
-
-void AccumulateTrades(TextGrid& grid, int row, std::span<const TTDX_DEALInfo> deals) {
-    RowCache cells(grid, row);
-    bool booked = false;
-    for (const TTDX_DEALInfo& d : deals) {
-        const float shares = static_cast<float>(static_cast<std::uint32_t>(d.Volume)) * 100.0f;
-        const float price = static_cast<float>(static_cast<std::uint32_t>(d.Price)) / 1000.0f;
-        const float amount = shares * price;
-        if (shares < 0.0f || amount < 0.0f || !std::isfinite(amount)) continue;
-        booked = true;
-        const std::string_view side = d.Side == 0 ? "B" : d.Side == 1 ? "S" : "M";
-        const TradeClass tradeClass = classifyTrade(side, amount);
-        if (tradeClass == TradeClass::Neutral) {
-            cells.add(kNeutralAmountColumn, amount);
-        } else {
-            const bool buy = d.Side == 0;
-            const float signedAmount = buy ? amount : -amount;
-            const float signedShares = buy ? shares : -shares;
-            const int base = kQuoteBucketFirstColumn + kQuoteBucketWidth * bucketOfMinute(d.Time);
-            const int k = static_cast<int>(tradeClass);
-            cells.add(kNetFlowColumn, signedAmount);
-            cells.add(base, signedAmount);
-            if (tradeClass == TradeClass::SuperLarge || tradeClass == TradeClass::Large) {
-                cells.add(base + 1, signedShares);
-                cells.add(base + 2, signedShares);
-                cells.add(base + 3, signedAmount);
-                cells.add(base + 4, signedAmount);
-                cells.countOne(base + kBigCountOffset);
-            }
-            cells.add(kClassNetColumn + k, signedAmount);
-            cells.add((buy ? kBuyAmountColumn : kSellAmountColumn) + k, amount);
-            cells.add((buy ? kBuySharesColumn : kSellSharesColumn) + k, shares);
+// One trade of `lots` at `priceThousandths` on side 0 (buy), 1 (sell) or another (neutral);
+// false, booking nothing, for an amount beyond 64 bits (no real trade's).
+bool bookTrade(RowSums& cells, int bucket, int side, std::int64_t lots, std::int64_t priceThousandths) {
+    const std::int64_t shares = lots * 100;
+    std::int64_t amount = 0;  // thousandths of a yuan
+    if (__builtin_mul_overflow(shares, priceThousandths, &amount) || amount > INT64_MAX / 1000) return false;
+    const TradeClass tradeClass = side == 0 || side == 1 ? ClassOfAmount(amount) : TradeClass::Neutral;
+    if (tradeClass == TradeClass::Neutral) {
+        cells.add(kNeutralAmountColumn, amount);
+    } else {
+        const bool buy = side == 0;
+        const std::int64_t signedAmount = buy ? amount : -amount;
+        const std::int64_t signedShares = (buy ? shares : -shares) * 1000;
+        const int base = kQuoteBucketFirstColumn + kQuoteBucketWidth * bucket;
+        const int k = static_cast<int>(tradeClass);
+        cells.add(kNetFlowColumn, signedAmount);
+        cells.add(base, signedAmount);
+        if (tradeClass == TradeClass::SuperLarge || tradeClass == TradeClass::Large) {
+            cells.add(base + 1, signedShares);
+            cells.add(base + 2, signedShares);
+            cells.add(base + 3, signedAmount);
+            cells.add(base + 4, signedAmount);
+            cells.countOne(base + kBigCountOffset);
         }
-        cells.countOne(kTradeCountColumn);
+        cells.add(kClassNetColumn + k, signedAmount);
+        cells.add((buy ? kBuyAmountColumn : kSellAmountColumn) + k, amount);
+        cells.add((buy ? kBuySharesColumn : kSellSharesColumn) + k, shares * 1000);
     }
-    if (!booked) return;
+    cells.countOne(kTradeCountColumn);
+    return true;
+}
 
-    // What the last trade's booking leaves in DDX, DMD and the flow in 万.
-    const float floatShares = cells.sum(kFloatSharesColumn);
-    const double bigNetShares = static_cast<double>(cells.sum(kBuySharesColumn)) + cells.sum(kBuySharesColumn + 1) -
-                                cells.sum(kSellSharesColumn) - cells.sum(kSellSharesColumn + 1);
+// DDX, DMD and the net flow in 万 from the row's sums, after its last trade.
+void writeDerived(RowSums& cells, TextGrid& grid, int row) {
+    const double floatShares = CellDouble(grid, kFloatSharesColumn, row);
+    const double bigNetShares =
+        static_cast<double>(cells.sum(kBuySharesColumn) + cells.sum(kBuySharesColumn + 1) - cells.sum(kSellSharesColumn) -
+                            cells.sum(kSellSharesColumn + 1)) /
+        1000.0;
     std::int64_t bigCount = 0;
     for (int b = 0; b < kQuoteBucketCount; ++b)
         bigCount += cells.count(kQuoteBucketFirstColumn + kQuoteBucketWidth * b + kBigCountOffset);
-    const std::int32_t tradeCount = cells.count(kTradeCountColumn);
-    const float netFlow = cells.sum(kNetFlowColumn);
+    const std::int64_t tradeCount = cells.count(kTradeCountColumn);
+    const std::int64_t netFlow = WholeOfThousandths(cells.sum(kNetFlowColumn));
     cells.writeBack();
-    const std::string ddx = floatShares > 0.0f ? numbers::formatFloat("0.00", bigNetShares / floatShares) : "0.00";
+    // DDX: net big-order buying in shares per 10,000 float shares. A stock without float-share
+    // data has no base for it; "0.00" keeps the column a number for the sorts that read it.
+    const std::string ddx = floatShares > 0 ? numbers::formatFloat("0.00", bigNetShares / floatShares) : "0.00";
     grid.setCell(kDdxColumn, row, ddx);
     grid.setCell(kDdxShownColumn, row, ddx);
+    // DMD: the share of big orders among all trades, in percent; 100 when every trade was big.
     const std::string dmd =
-        tradeCount > 0 ? numbers::formatFloat("0.00", static_cast<double>(bigCount) * 100.0 / tradeCount) : "0.00";
+        tradeCount > 0 ? numbers::formatFloat("0.00", static_cast<double>(bigCount) * 100.0 / static_cast<double>(tradeCount))
+                       : "0.00";
     grid.setCell(kDmdColumn, row, dmd);
     grid.setCell(kDmdShownColumn, row, dmd);
-    grid.setCell(kFlowWanColumn, row, numbers::formatFloat("0", netFlow / 10000.0));
+    grid.setCell(kFlowWanColumn, row, numbers::formatFloat("0", static_cast<double>(netFlow) / 10000.0));
+}
+
+}  // namespace
+
+std::int64_t WholeOfThousandths(std::int64_t thousandths) {
+    return thousandths >= 0 ? (thousandths + 500) / 1000 : -((-thousandths + 500) / 1000);
+}
+
+TradeClass ClassOfAmount(std::int64_t thousandths) {
+    if (thousandths <= 100'000'000) return TradeClass::Small;
+    if (thousandths <= 500'000'000) return TradeClass::Medium;
+    if (thousandths <= 1'000'000'000) return TradeClass::Large;
+    return TradeClass::SuperLarge;
+}
+
+void AccumulateTrade(std::string_view timeText, std::string_view side, int row, TextGrid& grid, float volume,
+                     float price) {
+    const double lots = std::round(static_cast<double>(volume));
+    const double thousandths = std::round(static_cast<double>(price) * 1000.0);
+    if (!std::isfinite(lots) || !std::isfinite(thousandths) || lots < 0 || thousandths < 0 || lots > 1e12 ||
+        thousandths > 1e9)
+        return;
+    const std::optional<int> bucket = TimeBucket(timeText);
+    if (!bucket) return;
+    RowSums cells(grid, row);
+    if (bookTrade(cells, *bucket, side == "B" ? 0 : side == "S" ? 1 : 2, static_cast<std::int64_t>(lots),
+                  static_cast<std::int64_t>(thousandths)))
+        writeDerived(cells, grid, row);
+}
+
+void AccumulateTrades(TextGrid& grid, int row, std::span<const TTDX_DEALInfo> deals) {
+    RowSums cells(grid, row);
+    bool booked = false;
+    for (const TTDX_DEALInfo& d : deals) {
+        // The record's fields are read as the unsigned numbers the decoder made of them.
+        booked |= bookTrade(cells, bucketOfMinute(d.Time), d.Side, static_cast<std::uint32_t>(d.Volume),
+                            static_cast<std::uint32_t>(d.Price));
+    }
+    if (booked) writeDerived(cells, grid, row);
 }

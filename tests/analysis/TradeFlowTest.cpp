@@ -45,34 +45,36 @@ int bucketColumn(int bucket) { return kQuoteBucketFirstColumn + kQuoteBucketWidt
 
 }  // namespace
 
-TEST(TradeFlow, ClassLimitsCompareSinglePrecisionAmounts) {
+TEST(TradeFlow, ClassLimitsCompareExactAmounts) {
     const struct Case {
         float volume, price;
         const char* side;
         TradeClass expected;
+        const char* amount;  // the cell's text: the whole yuan
     } cases[] = {
-        {10, 100.0f, "B", TradeClass::Small},          // 100,000 exactly
-        {3, 333.33334f, "S", TradeClass::Small},       // 100,000.003 in double, 100,000 in single
-        {1, 1000.001f, "B", TradeClass::Medium},       // 100,000.1
-        {50, 100.0f, "S", TradeClass::Medium},         // 500,000 exactly
-        {50, 100.001f, "S", TradeClass::Large},        // 500,005
-        {100, 100.0f, "B", TradeClass::Large},         // 1,000,000 exactly
-        {100, 100.001f, "S", TradeClass::SuperLarge},  // 1,000,010
-        {1000, 100.0f, "B", TradeClass::SuperLarge},   // 10,000,000
-        {1000, 100.0f, "M", TradeClass::Neutral},      // any amount
+        {10, 100.0f, "B", TradeClass::Small, "100000"},            // 100,000 exactly
+        {3, 333.333f, "S", TradeClass::Small, "100000"},           // 99,999.9: a fund's price in thousandths
+        {1, 1000.001f, "B", TradeClass::Medium, "100000"},         // 100,000.1
+        {50, 100.0f, "S", TradeClass::Medium, "500000"},           // 500,000 exactly
+        {50, 100.001f, "S", TradeClass::Large, "500005"},          // 500,005
+        {100, 100.0f, "B", TradeClass::Large, "1000000"},          // 1,000,000 exactly
+        {100, 100.001f, "S", TradeClass::SuperLarge, "1000010"},   // 1,000,010
+        {1000, 100.0f, "B", TradeClass::SuperLarge, "10000000"},   // 10,000,000
+        {1000, 100.0f, "M", TradeClass::Neutral, "10000000"},      // any amount
+        {99999, 999.99f, "B", TradeClass::SuperLarge, "9999800001"},  // past single precision's whole numbers
     };
     for (const Case& c : cases) {
         TextGrid grid = resetRow();
         AccumulateTrade("0945", c.side, kRow, grid, c.volume, c.price);
-        const float amount = c.volume * 100.0f * c.price;
-        EXPECT_EQ(classifyTrade(c.side, amount), c.expected) << c.volume << " at " << c.price;
         const int k = static_cast<int>(c.expected);
         const int amountColumn = c.expected == TradeClass::Neutral ? 134 : (*c.side == 'B' ? 118 : 122) + k;
-        EXPECT_EQ(grid.cell(amountColumn, kRow), numbers::formatFloat("0", amount))
-            << c.volume << " at " << c.price;
+        EXPECT_EQ(grid.cell(amountColumn, kRow), c.amount) << c.volume << " at " << c.price;
         const bool big = c.expected == TradeClass::Large || c.expected == TradeClass::SuperLarge;
         EXPECT_EQ(grid.cell(51, kRow), big ? "1" : "0") << c.volume << " at " << c.price;
     }
+    EXPECT_EQ(ClassOfAmount(100'000'000), TradeClass::Small);
+    EXPECT_EQ(ClassOfAmount(100'000'001), TradeClass::Medium);
+    EXPECT_EQ(ClassOfAmount(1'000'000'001), TradeClass::SuperLarge);
 }
 
 TEST(TradeFlow, SellOfHundredLotsAtSixtyTouchesExactlyItsColumns) {
@@ -202,7 +204,7 @@ TEST(AccumulateTrades, BooksARepliesTradesExactlyAsOneAtATime) {
         std::vector<TTDX_DEALInfo> deals(1 + random() % 3000);
         for (TTDX_DEALInfo& d : deals) {
             d.Time = static_cast<std::uint16_t>(9 * 60 + 25 + random() % 340);
-            d.Price = static_cast<std::int32_t>(1000 + random() % 400000);  // 1 to 400 yuan
+            d.Price = static_cast<std::int32_t>(10 * (100 + random() % 40000));  // 1 to 400 yuan, whole fen
             const int kind = static_cast<int>(random() % 10);
             d.Volume = static_cast<std::int32_t>(kind < 6 ? random() % 100 : kind < 9 ? random() % 5000 : random() % 300000);
             d.Side = static_cast<std::uint16_t>(random() % 7 == 0 ? 2 + random() % 3 : random() % 2);
@@ -227,4 +229,44 @@ TEST(AccumulateTrades, BooksARepliesTradesExactlyAsOneAtATime) {
     TextGrid untouched(kQuoteColumnCount, kQuoteRowCount);
     AccumulateTrades(untouched, 2, {});
     for (int c = 0; c < kQuoteColumnCount; ++c) EXPECT_EQ(untouched.cell(c, 2), "") << "no trade, no cell";
+}
+
+// A busy day booked window by window, as the real-time loop and the replay book it: every
+// identity of the sums holds to the yuan, where single precision once lost up to a thousand.
+TEST(AccumulateTrades, ADaysSumsAreExactWhateverTheWindows) {
+    std::mt19937 random(20261213);
+    std::vector<TTDX_DEALInfo> day(20000);
+    std::int64_t net = 0, classNet[4] = {}, buys[4] = {}, sells[4] = {};
+    for (TTDX_DEALInfo& d : day) {
+        d.Time = static_cast<std::uint16_t>(9 * 60 + 30 + random() % 330);
+        d.Price = static_cast<std::int32_t>(10 * (500 + random() % 30000));  // 5 to 305 yuan
+        d.Volume = static_cast<std::int32_t>(random() % 10 ? random() % 300 : random() % 200000);
+        d.Side = static_cast<std::uint16_t>(random() % 3);
+        const std::int64_t amount = std::int64_t{d.Volume} * 100 * d.Price / 1000;  // whole yuan
+        if (d.Side > 1) continue;
+        const int k = static_cast<int>(ClassOfAmount(std::int64_t{d.Volume} * 100 * d.Price));
+        (d.Side == 0 ? buys : sells)[k] += amount;
+        classNet[k] += d.Side == 0 ? amount : -amount;
+        net += d.Side == 0 ? amount : -amount;
+    }
+    for (const std::size_t window : {std::size_t{20000}, std::size_t{2000}, std::size_t{7}}) {
+        TextGrid grid = resetRow();
+        for (std::size_t at = 0; at < day.size(); at += window)
+            AccumulateTrades(grid, kRow, std::span(day).subspan(at, std::min(window, day.size() - at)));
+        SCOPED_TRACE(window);
+        EXPECT_EQ(grid.cell(42, kRow), std::to_string(net));
+        std::int64_t buckets = 0;
+        for (int b = 0; b < kQuoteBucketCount; ++b) buckets += std::stoll(std::string(grid.cell(bucketColumn(b), kRow)));
+        EXPECT_EQ(buckets, net);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(grid.cell(94 + k, kRow), std::to_string(classNet[k])) << "class " << k;
+            EXPECT_EQ(grid.cell(118 + k, kRow), std::to_string(buys[k])) << "class " << k;
+            EXPECT_EQ(grid.cell(122 + k, kRow), std::to_string(sells[k])) << "class " << k;
+        }
+    }
+    // A fund's prices in thousandths: tenths of a yuan, rounded once in each cell.
+    TextGrid fund = resetRow();
+    const TTDX_DEALInfo a{600, 1235, 3, 1, 0}, b{601, 1001, 1, 1, 0};  // 370.5 and 100.1 yuan
+    AccumulateTrades(fund, kRow, std::vector{a, b});
+    EXPECT_EQ(fund.cell(121, kRow), "471");  // 470.6
 }
