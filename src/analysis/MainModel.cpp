@@ -250,28 +250,63 @@ void MainModel::snapshotOfCurrentStock(const TTDX_PKDAT& r) {
     sg_44.setCell(3, 15, VolumeText(static_cast<std::uint32_t>(r.InnerVolume)));
 }
 
-void MainModel::TDXDecodePacket_DEALS(const TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data, int,
+void MainModel::TDXDecodePacket_DEALS(const TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data, int start,
                                       int) {
     if (ReplayRouting) {  // a replay books into its own table
         if (ReplayDeals) ReplayDeals(info, data);
         return;
     }
-    const std::string code(FixedText(info.Code, sizeof info.Code));
+    const std::string code(numbers::trim(FixedText(info.Code, sizeof info.Code)));
+    const auto join = tickJoins.find(code);
+    if (join == tickJoins.end() || !join->second.fetching() || start < 0) return;  // no fetch asked for it
+    const TickJoin::Step step = join->second.take(static_cast<std::uint32_t>(start), data);
+    if (step.older) {
+        if (TTDXManager* client = m_tickClients[code]; client && client->Connected())
+            client->Request_DEALS(code, code[0] == '6', *step.older, TickJoin::kWindow);
+        else join->second.abandon();
+        return;
+    }
+    if (!step.done) return;
+    if (*step.rejoined) {
+        ++TickRejoins;
+        LastRejoin = code + ": " + step.rejoined;
+    }
+    // Every row of the stock (it may stand in two slots) books the fetch's new trades.
     TextGrid& grid = quote.SGStock;
-    // Every row of the stock (it may stand in two slots) starts afresh at the first reply
-    // of its cycle and books every reply once: the cycle asks for a stock once.
     bool booked = false;
     for (int row = kQuoteFirstDataRow; row < grid.rowCount(); ++row) {
         if (numbers::trim(grid.cell(1, row)) != code) continue;
-        if (numbers::trim(grid.cell(41, row)) == "0") {
+        if (step.afresh) {
             for (int c = 42; c < kQuoteColumnCount; ++c) grid.setCell(c, row, "0");
             for (int c = 5; c <= 7; ++c) grid.setCell(c, row, "0");
-            grid.setCell(41, row, "1");
         }
-        AccumulateTrades(grid, row, data);
+        grid.setCell(41, row, "1");
+        AccumulateTrades(grid, row, step.trades);
         booked = true;
     }
-    if (booked && code == quote.CurrentCode) latestTrades(code, data);
+    if (booked && code == numbers::trim(quote.CurrentCode)) latestTrades(code, join->second.tail());
+}
+
+bool MainModel::beginTickFetch(const std::string& code, TTDXManager& client) {
+    TickJoin& join = tickJoins[code];
+    if (join.fetching()) {
+        // Still under way from the last cycle (a slow server): it goes on, unless its
+        // request was lost (the queue cleared for a replay, a lost reply) two cycles ago.
+        if (++m_tickCycles[code] <= 2) return false;
+        join.abandon();
+    }
+    m_tickCycles[code] = 0;
+    // The rows hold what the fetches booked, unless a row was changed (a new slot): then
+    // the day is taken whole again.
+    TextGrid& grid = quote.SGStock;
+    for (int row = kQuoteFirstDataRow; row < grid.rowCount(); ++row)
+        if (numbers::trim(grid.cell(1, row)) == code &&
+            numbers::parseInt(grid.cell(135, row)).value_or(-1) != static_cast<std::int64_t>(join.booked()))
+            join.reset();
+    m_tickClients[code] = &client;
+    join.begin();
+    client.Request_DEALS(code, code[0] == '6', 0, TickJoin::kWindow);
+    return true;
 }
 
 void MainModel::latestTrades(const std::string& code, std::span<const TTDX_DEALInfo> data) {
@@ -333,12 +368,18 @@ void MainModel::SGStockClick() {
 
 void MainModel::TDXConnected() { pnlSTBar_40.caption = std::string("【 ") + kWebAddress + " 】"; }
 
-void MainModel::TDXDisConnected() { pnlSTBar_40.caption = kDisconnectedText; }
+void MainModel::TDXDisConnected() {
+    pnlSTBar_40.caption = kDisconnectedText;
+    for (auto& [code, join] : tickJoins) join.abandon();
+}
 
 void MainModel::ReplyHandled(const TTDX_MSG& request, bool whole) {
     const bool ticks = request.MsgType == CMD_DEALS || request.MsgType == CMD_HISTORY_DEALS;
     if ((ticks || request.MsgType == CMD_DAYS) && ReplayRouting && ReplayReplyHandled) ReplayReplyHandled(request, whole);
     if (request.MsgType == CMD_DAYS && DayReplyHandled) DayReplyHandled(request, whole);
+    if (request.MsgType == CMD_DEALS && !whole && !ReplayRouting)
+        if (const auto join = tickJoins.find(numbers::trim(request.Code.substr(0, 6))); join != tickJoins.end())
+            join->second.abandon();
 }
 
 bool MainModel::pnlSTBar_40OffersReconnect() const { return numbers::trim(pnlSTBar_40.caption) == kDisconnectedText; }
@@ -377,13 +418,8 @@ void MainModel::DPTimerTimer(TTDXManager& client) {
                 const std::string code(numbers::trim(grid.cell(1, row)));
                 // A stock in a second slot is booked from the first slot's replies.
                 if (code.empty() || !asked.insert(code).second) continue;
-                const std::uint32_t market = code[0] == '6';
-                // The first reply of the cycle starts the sums of every row of the stock afresh.
-                for (int same = row; same < grid.rowCount(); ++same)
-                    if (numbers::trim(grid.cell(1, same)) == code) grid.setCell(41, same, "0");
-                client.Request_DEALS(code, market, 4000, 6000);
-                client.Request_DEALS(code, market, 2000, 4000);
-                client.Request_DEALS(code, market, 0, 2000);
+                // The whole day at first, then the trades since the last one booked.
+                if (!beginTickFetch(code, client)) continue;
                 // Replies are handled meanwhile; the stocks go out a second apart.
                 waitProcessingMessages(1001);
             }

@@ -15,6 +15,7 @@
 #include "QuoteTable.h"
 #include "ReplyRecords.h"
 #include "TextGrid.h"
+#include "TickJoin.h"
 #include "ViewItems.h"
 
 class TTDXManager;
@@ -109,12 +110,19 @@ public:
     // Reply handlers.
     void TDXDecodePacket_INITMARKET(std::span<const TTDX_STOCKINFO> data, std::uint8_t market, int count);
     void TDXDecodePacket_PKDAT(std::span<const TTDX_PKDAT> data, int count);
-    // Books every trade of the reply into every row of its code, after resetting the rows
-    // whose refresh mark (column 41) the polling loop set to "0"; while ReplayRouting is set
-    // the reply goes to ReplayDeals instead.
+    // A window of the tick fetch the refresh cycle began for its code (TickJoin): older
+    // windows are asked for while it needs them; once the fetch is over its new trades are
+    // booked into every row of the code (from zero when the day is booked afresh). While
+    // ReplayRouting is set the reply goes to ReplayDeals instead.
     void TDXDecodePacket_DEALS(const TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data, int start,
                                int count);
-    // Every reply, whole or damaged, to the replay or the day download that asked.
+    // The fetches of the watched stocks' days; a fetch that had to book its day afresh
+    // although part of it was booked is counted, with the last reason.
+    std::map<std::string, TickJoin, std::less<>> tickJoins;
+    int TickRejoins = 0;
+    std::string LastRejoin;
+    // Every reply, whole or damaged, to the replay or the day download that asked; a
+    // damaged tick reply of a refresh cycle gives its fetch up (the next cycle goes on).
     void ReplyHandled(const TTDX_MSG& request, bool whole);
 
     // The signal strip: n 1..10 lights 11-n red cells, 11..20 n-10 green ones; any other
@@ -127,6 +135,7 @@ public:
     void SGStockSelectCell(int column, int row);
     void SGStockClick();
     // The connection's state in the status panel; the session retries a lost connection.
+    // A lost connection gives up the tick fetches under way.
     void TDXConnected();
     void TDXDisConnected();
     // Whether a click on the status panel should open the start dialog to reconnect.
@@ -139,6 +148,13 @@ public:
 
 private:
     void snapshotOfCurrentStock(const TTDX_PKDAT& r);
+    // Begins the tick fetch of a code in the refresh cycle; false when one is still under way.
+    bool beginTickFetch(const std::string& code, TTDXManager& client);
+
+    // The client that asked for each code's ticks, for its older windows.
+    std::map<std::string, TTDXManager*, std::less<>> m_tickClients;
+    // Cycles a code's fetch has been under way: one lost with its request is given up.
+    std::map<std::string, int, std::less<>> m_tickCycles;
 
     TextWidthFn m_textWidth;
     void latestTrades(const std::string& code, std::span<const TTDX_DEALInfo> data);

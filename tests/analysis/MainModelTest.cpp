@@ -318,34 +318,40 @@ TEST_F(PollingFixture, TickRefreshRunsOnTheSixteenthTickAndAfterASelection) {
     ASSERT_TRUE(client.Connect());
     for (int tick = 1; tick <= 15; ++tick) model.DPTimerTimer(client);
     for (const std::string& m : pending()) ASSERT_NE(m.substr(0, 4), "4037");
+    const auto deals = [&] {
+        std::vector<std::string> out;
+        for (const std::string& m : pending())
+            if (m.starts_with("4037")) out.push_back(m);
+        client.ClearMsgs();
+        return out;
+    };
     client.ClearMsgs();
     model.DPTimerTimer(client);
-    std::vector<std::string> deals;
-    for (const std::string& m : pending())
-        if (m.starts_with("4037")) deals.push_back(m);
-    std::vector<std::string> expected;
-    for (const char* row : {"002155 0", "600489 1", "900901 0", "000630 0"})
-        for (const char* window : {" 4000,6000", " 2000,4000", " 0,2000"}) expected.push_back(std::string("4037 ") + row + window);
-    EXPECT_EQ(deals, expected);
+    // Each stock's newest window: a fetch of its day begins.
+    const std::vector<std::string> newest = {"4037 002155 0 0,2000", "4037 600489 1 0,2000", "4037 900901 0 0,2000",
+                                             "4037 000630 0 0,2000"};
+    EXPECT_EQ(deals(), newest);
     EXPECT_EQ(waits, (std::vector<int>{1001, 1001, 1001, 1001})) << "a second after each stock";
-    for (const int row : {2, 3, 5, 6}) EXPECT_EQ(grid().cell(41, row), "0");
 
-    // A stock in a second slot is asked for once: its replies book both rows.
+    // No reply came: the next two cycles leave the fetches under way, the third gives them up
+    // and asks again.
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        model.TickRefreshCounter = 100;  // what selecting a row does
+        model.DPTimerTimer(client);
+        EXPECT_EQ(deals(), cycle < 3 ? std::vector<std::string>{} : newest) << "cycle " << cycle;
+    }
+
+    // A full window asks for the older one; a stock in a second slot is asked for once and
+    // its replies book both rows.
+    const TTDX_DEALInfo trade{600, 10000, 5, 1, 0};
+    TCallBackStockInfo info{};
+    std::memcpy(info.Code, "600489", 6);
+    model.TDXDecodePacket_DEALS(info, std::vector<TTDX_DEALInfo>(2000, trade), 0, 2000);
+    EXPECT_EQ(deals(), std::vector<std::string>{"4037 600489 1 2000,2000"});
     slot(4, "600489");
-    client.ClearMsgs();
-    waits.clear();
     model.TickRefreshCounter = 100;
     model.DPTimerTimer(client);
-    deals.clear();
-    for (const std::string& m : pending())
-        if (m.starts_with("4037")) deals.push_back(m);
-    EXPECT_EQ(deals.size(), 12u);
-    EXPECT_EQ(grid().cell(41, 4), "0") << "reset with the first slot of its stock";
-
-    client.ClearMsgs();
-    model.TickRefreshCounter = 100;  // what selecting a row does
-    model.DPTimerTimer(client);
-    EXPECT_EQ(client.PendingMsgs().back().MsgType, static_cast<std::uint32_t>(CMD_DEALS));
+    EXPECT_EQ(deals(), std::vector<std::string>{}) << "every fetch is still under way";
 }
 
 TEST_F(PollingFixture, NothingIsAskedBeforeLoginOrWhileDisconnected) {
@@ -401,31 +407,34 @@ TTDX_DEALInfo deal(int minute, int price, int volume, int side) {
 
 }  // namespace
 
-// A stock in two slots (选中跟踪 of a stock already watched) is booked once per cycle into
-// each row, each from its own reset: the rows agree, and a second cycle does not double them.
-TEST_F(ModelFixture, TickRepliesResetTheCycleAndBookIntoEveryRowOfTheirCode) {
+// A stock in two slots (选中跟踪 of a stock already watched) is booked by each fetch into
+// each row: the first fetch its whole day from zero, a later one only the trades since.
+TEST_F(ModelFixture, AFetchBooksEveryRowOfItsCodeAndLaterOnlyWhatIsNew) {
     slot(2, "600489");
     slot(4, "600489");
-    const TTDX_DEALInfo trades[] = {deal(585, 60000, 100, 1)};  // 09:45, a large sell
-    for (int cycle = 0; cycle < 2; ++cycle) {
-        SCOPED_TRACE(cycle);
-        for (const int row : {2, 4}) {
-            grid().setCell(41, row, "0");
-            if (cycle == 0) grid().setCell(42, row, "999");
-            if (cycle == 0) grid().setCell(5, row, "7");
-        }
-        model.TDXDecodePacket_DEALS(infoOf("600489"), trades, 4000, 1);
-        for (const int row : {2, 4}) {
-            EXPECT_EQ(grid().cell(42, row), "-600000") << row;
-            EXPECT_EQ(grid().cell(51, row), "1") << row;
-            EXPECT_EQ(grid().cell(41, row), "1") << row;
-        }
-        // The next reply of the cycle adds to the sums.
-        model.TDXDecodePacket_DEALS(infoOf("600489"), trades, 2000, 1);
-        EXPECT_EQ(grid().cell(42, 2), "-1200000");
-        EXPECT_EQ(grid().cell(42, 4), "-1200000");
+    for (const int row : {2, 4}) {
+        grid().setCell(42, row, "999");  // left from another day
+        grid().setCell(5, row, "7");
     }
-    model.TDXDecodePacket_DEALS(infoOf("000001"), trades, 0, 1);  // no row: ignored
+    const TTDX_DEALInfo first = deal(585, 60000, 100, 1), second = deal(590, 60000, 100, 1);  // large sells
+    const std::vector<TTDX_DEALInfo> morning{first}, later{first, second};
+    model.tickJoins["600489"].begin();
+    model.TDXDecodePacket_DEALS(infoOf("600489"), morning, 0, 1);
+    for (const int row : {2, 4}) {
+        EXPECT_EQ(grid().cell(42, row), "-600000") << row;
+        EXPECT_EQ(grid().cell(51, row), "1") << row;
+        EXPECT_EQ(grid().cell(41, row), "1") << row;
+    }
+    // The next fetch's window holds the trade booked and one more: only that one is added.
+    model.tickJoins["600489"].begin();
+    model.TDXDecodePacket_DEALS(infoOf("600489"), later, 0, 2);
+    EXPECT_EQ(grid().cell(42, 2), "-1200000");
+    EXPECT_EQ(grid().cell(42, 4), "-1200000");
+    EXPECT_EQ(grid().cell(135, 4), "2");
+    // A reply no fetch asked for, or of a code in no row, books nothing.
+    model.TDXDecodePacket_DEALS(infoOf("600489"), later, 0, 2);
+    model.TDXDecodePacket_DEALS(infoOf("000001"), later, 0, 2);
+    EXPECT_EQ(grid().cell(42, 2), "-1200000");
 }
 
 TEST_F(ModelFixture, LatestTradesOfTheCurrentStockNewestFirst) {
@@ -434,6 +443,7 @@ TEST_F(ModelFixture, LatestTradesOfTheCurrentStockNewestFirst) {
     model.quote.CurrentCode = "002155";
     std::vector<TTDX_DEALInfo> trades;
     for (int i = 0; i < 25; ++i) trades.push_back(deal(570 + i, i % 2 ? 10010 : 10000, 400 + 10 * i, i % 3));
+    model.tickJoins["002155"].begin();
     model.TDXDecodePacket_DEALS(infoOf("002155"), trades, 0, 25);
     ASSERT_EQ(model.redit1.size(), 20u);
     ASSERT_EQ(model.redit4.size(), 20u);
