@@ -68,7 +68,7 @@ TEST(KLineFlowHistory, AMissingOrUnusableDatabaseIsToldAndLeftAsItIs) {
     const Status missing = LoadKLineFlow(root, chart);
     EXPECT_FALSE(missing.isOk());
     EXPECT_TRUE(chart.flowDays().empty()) << "the previous stock's days are gone";
-    EXPECT_NE(chart.flowMessage.find("history build"), std::string::npos) << chart.flowMessage;
+    EXPECT_NE(chart.flowMessage.find("建立资金历史"), std::string::npos) << chart.flowMessage;
     EXPECT_FALSE(std::filesystem::exists(file)) << "not created by looking";
 
     const std::string foreign = "SQLite format 3" + std::string(1, '\0') + std::string(4000, 'x');

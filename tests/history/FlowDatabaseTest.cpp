@@ -8,8 +8,10 @@
 
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "FlowDatabase.h"
 
@@ -72,7 +74,7 @@ TEST(FlowDatabase, ANewFileHasTheSchemaItsVersionAndTheIndexes) {
     QTemporaryDir dir;
     const auto path = pathIn(dir, "flow.sqlite");
     openOk(path).reset();
-    EXPECT_EQ(sql(path, "PRAGMA user_version"), "1");
+    EXPECT_EQ(sql(path, "PRAGMA user_version"), "2");
     EXPECT_EQ(sql(path, "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(sql(path, "SELECT group_concat(name || ':' || type, ' ') FROM pragma_table_info('daily_flow')").substr(0, 99),
               "date:INTEGER code:TEXT name:TEXT close:REAL change_pct:REAL net:REAL ddx:REAL dmd:REAL neutral:REAL");
@@ -81,9 +83,11 @@ TEST(FlowDatabase, ANewFileHasTheSchemaItsVersionAndTheIndexes) {
     EXPECT_EQ(sql(path, "SELECT type FROM pragma_table_info('daily_flow') WHERE name = 'b3_big_count'"), "INTEGER");
     EXPECT_EQ(sql(path, "SELECT group_concat(name, ',') FROM pragma_index_info('daily_flow_code')"), "code,date");
     EXPECT_EQ(sql(path, "SELECT group_concat(name, ',') FROM pragma_index_info('daily_flow_net')"), "date,net");
+    EXPECT_EQ(sql(path, "SELECT group_concat(name || ':' || type, ' ') FROM pragma_table_info('empty_days')"),
+              "date:INTEGER asked:INTEGER");
     // Opened again, it is taken as it is.
     openOk(path).reset();
-    EXPECT_EQ(sql(path, "SELECT count(*) FROM sqlite_schema"), "3");
+    EXPECT_EQ(sql(path, "SELECT count(*) FROM sqlite_schema"), "4");
 }
 
 TEST(FlowDatabase, EachColumnHoldsItsReplayTableCell) {
@@ -184,7 +188,7 @@ TEST(FlowDatabase, AFileThatIsNotOursOrIsNewerIsRefusedAndLeftAsItIs) {
     sql(lookalike, "CREATE TABLE daily_flow (date, code); PRAGMA user_version = 1");
 
     std::string newer = good, garbled = good;
-    newer[63] = 2;
+    newer[63] = 3;
     for (std::size_t i = 100; i < 4096; ++i) garbled[i] = '\xAA';
     const struct {
         const char* name;
@@ -193,7 +197,7 @@ TEST(FlowDatabase, AFileThatIsNotOursOrIsNewerIsRefusedAndLeftAsItIs) {
     } cases[] = {
         {"text.sqlite", "date,code\n" + std::string(200, '7'), "not an SQLite file"},
         {"short.sqlite", "SQLite format 3", "too short"},
-        {"newer.sqlite", newer, "schema version 2, newer"},
+        {"newer.sqlite", newer, "schema version 3, newer"},
         {"garbled.sqlite", garbled, "damaged"},
         {"other.sqlite", "", "another program"},
         {"lookalike.sqlite", "", "daily_flow is missing or not as written"},
@@ -211,4 +215,79 @@ TEST(FlowDatabase, AFileThatIsNotOursOrIsNewerIsRefusedAndLeftAsItIs) {
         EXPECT_NE(s.message().find(path.string()), std::string::npos) << "the message names the file";
         EXPECT_EQ(bytesOf(path), before) << "the file is not written";
     }
+}
+
+// Days the server had no ticks of are remembered with the day they were asked, and
+// forgotten once written; a history of the first version gets the table when it is next
+// written to, and is read as it is.
+TEST(FlowDatabase, DaysWithoutTicksAreRememberedUntilWritten) {
+    QTemporaryDir dir;
+    const auto path = pathIn(dir, "flow.sqlite");
+    {
+        auto db = openOk(path);
+        ASSERT_TRUE(db->markEmpty({20261001, 20261002, 20150105}, 20261213).isOk());
+        ASSERT_TRUE(db->writeDay(FlowRowsOfTable(sampleTable(), 20261002, "replay")).isOk());
+        std::map<std::uint32_t, std::uint32_t> empty;
+        ASSERT_TRUE(db->emptyDays(empty).isOk());
+        EXPECT_EQ(empty, (std::map<std::uint32_t, std::uint32_t>{{20150105, 20261213}, {20261001, 20261213}}));
+    }
+    const auto old = pathIn(dir, "old.sqlite");
+    std::string schema;
+    {
+        auto db = openOk(old);
+        ASSERT_TRUE(db->writeDay(FlowRowsOfTable(sampleTable(), 20261002, "replay")).isOk());
+    }
+    sql(old, "DROP TABLE empty_days; PRAGMA user_version = 1");
+    const std::string before = bytesOf(old);
+    std::unique_ptr<FlowDatabase> reader;
+    ASSERT_TRUE(FlowDatabase::open(old, reader, FlowAccess::Read).isOk());
+    std::map<std::uint32_t, std::uint32_t> empty{{1, 1}};
+    ASSERT_TRUE(reader->emptyDays(empty).isOk());
+    EXPECT_TRUE(empty.empty());
+    reader.reset();
+    EXPECT_EQ(bytesOf(old), before) << "a reader leaves it as it is";
+    openOk(old).reset();
+    EXPECT_EQ(sql(old, "PRAGMA user_version"), "2");
+    EXPECT_EQ(sql(old, "SELECT count(*) FROM daily_flow"), "2") << "its days stay";
+}
+
+// Readers never write: a missing or empty file is named, not made; a history that may not
+// be written (immutable here: root may write any file a mode forbids) is read as it is.
+TEST(FlowDatabase, AReaderWritesNothingAndReadsAFileItMayNotWrite) {
+    QTemporaryDir dir;
+    const auto missing = pathIn(dir, "missing.sqlite"), empty = pathIn(dir, "empty.sqlite");
+    writeBytes(empty, "");
+    std::unique_ptr<FlowDatabase> db;
+    Status s = FlowDatabase::open(missing, db, FlowAccess::Read);
+    EXPECT_EQ(s.message(), "no fund-flow history at " + missing.string());
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    s = FlowDatabase::open(empty, db, FlowAccess::Read);
+    EXPECT_EQ(s.message(), empty.string() + " is empty: it holds no fund-flow history yet");
+    EXPECT_EQ(std::filesystem::file_size(empty), 0u);
+
+    const std::filesystem::path folder = pathIn(dir, "locked");
+    std::filesystem::create_directory(folder);
+    const auto path = folder / "flow.sqlite";
+    openOk(path)->writeDay(FlowRowsOfTable(sampleTable(), 20261210, "replay"));
+    const std::string before = bytesOf(path);
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        ASSERT_EQ(entry.path(), path) << "nothing beside it once closed";
+    const std::string both = "'" + folder.string() + "' '" + path.string() + "'";
+    struct Lock {
+        std::string files;
+        bool on = std::system(("chattr +i " + files + " 2>/dev/null").c_str()) == 0;
+        ~Lock() {
+            if (on) (void)std::system(("chattr -i " + files).c_str());
+        }
+    } lock{both};
+    std::vector<FlowRow> rows;
+    s = FlowDatabase::open(path, db, FlowAccess::Read);
+    ASSERT_TRUE(s.isOk()) << s.message();
+    ASSERT_TRUE(db->history("600000", 0, 99999999, rows).isOk());
+    EXPECT_EQ(rows.size(), 1u);
+    db.reset();
+    const bool locked = lock.on;
+    EXPECT_EQ(bytesOf(path), before);
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) EXPECT_EQ(entry.path(), path);
+    if (!locked) GTEST_SKIP() << "no chattr here: the read-only folder itself was not tried";
 }

@@ -118,13 +118,16 @@ std::vector<FlowRow> FlowRowsOfTable(const TextGrid& table, std::uint32_t date, 
     return rows;
 }
 
-Status FlowDatabase::open(const std::filesystem::path& path, std::unique_ptr<FlowDatabase>& out) {
+Status FlowDatabase::open(const std::filesystem::path& path, std::unique_ptr<FlowDatabase>& out, FlowAccess access) {
     const std::string where = path.string();
     // The header is read by hand first: a file that is no SQLite database, or one of a
     // newer schema, is refused before SQLite opens it at all.
     std::error_code ec;
-    const std::uintmax_t size = std::filesystem::exists(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+    const bool exists = std::filesystem::exists(path, ec);
+    const std::uintmax_t size = exists ? std::filesystem::file_size(path, ec) : 0;
     if (ec) return Status::error(where + ": " + ec.message());
+    if (access == FlowAccess::Read && !exists) return Status::error("no fund-flow history at " + where);
+    if (access == FlowAccess::Read && size == 0) return Status::error(where + " is empty: it holds no fund-flow history yet");
     if (size > 0) {
         std::array<unsigned char, 100> header{};
         std::ifstream in(path, std::ios::binary);
@@ -138,9 +141,38 @@ Status FlowDatabase::open(const std::filesystem::path& path, std::unique_ptr<Flo
             return Status::error(where + " has schema version " + std::to_string(version) + ", newer than this program's " +
                                  std::to_string(kSchemaVersion) + "; it is left as it is");
     }
+    Status opened = openChecked(path, access, false, out);
+    // A database in a folder this user may not write: SQLite cannot make the files it keeps
+    // beside it while reading, so it is read as a file nobody writes meanwhile.
+    if (!opened.isOk() && access == FlowAccess::Read) {
+        std::unique_ptr<FlowDatabase> fixed;
+        if (openChecked(path, access, true, fixed).isOk()) {
+            out = std::move(fixed);
+            return Status::ok();
+        }
+    }
+    return opened;
+}
 
+Status FlowDatabase::openChecked(const std::filesystem::path& path, FlowAccess access, bool immutable,
+                                 std::unique_ptr<FlowDatabase>& out) {
+    const std::string where = path.string();
+    std::string name = where;
+    int flags = access == FlowAccess::Write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+    if (immutable) {
+        // As a URI: the characters that end or escape a path there are escaped.
+        name = "file:";
+        for (const char c : where) {
+            if (c == '%') name += "%25";
+            else if (c == '?') name += "%3f";
+            else if (c == '#') name += "%23";
+            else name += c;
+        }
+        name += "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(where.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
     std::unique_ptr<FlowDatabase> db(new FlowDatabase(raw));
     if (rc != SQLITE_OK) return failure(raw, "cannot open " + where);
     sqlite3_busy_timeout(raw, 5000);
@@ -153,24 +185,32 @@ Status FlowDatabase::open(const std::filesystem::path& path, std::unique_ptr<Flo
         return Status::error(where + " has schema version " + std::to_string(version) + ", newer than this program's " +
                              std::to_string(kSchemaVersion) + "; it is left as it is");
     if (version == 0 && objects > 0) return Status::error(damaged + ": it holds tables of another program");
-    if (version == kSchemaVersion) {
+    if (version == 0 && access == FlowAccess::Read) return Status::error(where + " holds no fund-flow history yet");
+    if (version >= 1) {
         Statement info(raw, "PRAGMA table_info(daily_flow)");
         std::vector<std::string> names;
         while (info.ok() && sqlite3_step(info.get()) == SQLITE_ROW)
             names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1)));
         if (names != FlowTableColumnNames()) return Status::error(damaged + ": its table daily_flow is missing or not as written");
     }
+    db->m_version = static_cast<int>(version);
 
-    if (Status s = exec(raw, "PRAGMA journal_mode=WAL", where); !s.isOk()) return s;
-    if (version == 0) {
-        const std::string create = "BEGIN IMMEDIATE; " + createTable() +
-                                   "; CREATE INDEX daily_flow_code ON daily_flow (code, date)"
-                                   "; CREATE INDEX daily_flow_net ON daily_flow (date, net)"
-                                   "; PRAGMA user_version = " +
-                                   std::to_string(kSchemaVersion) + "; COMMIT";
-        if (Status s = exec(raw, create.c_str(), "cannot create " + where); !s.isOk()) {
-            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-            return s;
+    if (access == FlowAccess::Write) {
+        if (Status s = exec(raw, "PRAGMA journal_mode=WAL", where); !s.isOk()) return s;
+        std::string upgrade;
+        if (version == 0)
+            upgrade = createTable() +
+                      "; CREATE INDEX daily_flow_code ON daily_flow (code, date)"
+                      "; CREATE INDEX daily_flow_net ON daily_flow (date, net); ";
+        if (version < 2) upgrade += "CREATE TABLE IF NOT EXISTS empty_days (date INTEGER PRIMARY KEY, asked INTEGER NOT NULL); ";
+        if (!upgrade.empty()) {
+            const std::string sql = "BEGIN IMMEDIATE; " + upgrade + "PRAGMA user_version = " + std::to_string(kSchemaVersion) +
+                                    "; COMMIT";
+            if (Status s = exec(raw, sql.c_str(), "cannot create " + where); !s.isOk()) {
+                sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+                return s;
+            }
+            db->m_version = kSchemaVersion;
         }
     }
     out = std::move(db);
@@ -218,6 +258,12 @@ Status FlowDatabase::writeDay(const std::vector<FlowRow>& rows, bool replace) {
             sqlite3_reset(s);
         }
     }
+    if (result.isOk() && m_version >= 2) {
+        // A day once found without ticks, now written, is no longer one.
+        Statement forget(m_db, "DELETE FROM empty_days WHERE date = ?");
+        sqlite3_bind_int64(forget.get(), 1, date);
+        if (!forget.ok() || sqlite3_step(forget.get()) != SQLITE_DONE) result = failure(m_db, what);
+    }
     if (result.isOk()) result = exec(m_db, "COMMIT", what);
     // A failed step or commit leaves the transaction open (or SQLite has rolled it back
     // already); either way nothing of the day stays.
@@ -233,6 +279,38 @@ Status FlowDatabase::hasDay(std::uint32_t date, bool& present) {
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failure(m_db, "cannot read the history");
     present = rc == SQLITE_ROW;
     return Status::ok();
+}
+
+Status FlowDatabase::emptyDays(std::map<std::uint32_t, std::uint32_t>& out) {
+    out.clear();
+    if (m_version < 2) return Status::ok();  // a history of before the table: none recorded
+    Statement s(m_db, "SELECT date, asked FROM empty_days ORDER BY date");
+    if (!s.ok()) return failure(m_db, "cannot read the days without ticks");
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
+        out[static_cast<std::uint32_t>(sqlite3_column_int64(s.get(), 0))] =
+            static_cast<std::uint32_t>(sqlite3_column_int64(s.get(), 1));
+    return rc == SQLITE_DONE ? Status::ok() : failure(m_db, "cannot read the days without ticks");
+}
+
+Status FlowDatabase::markEmpty(const std::vector<std::uint32_t>& dates, std::uint32_t asked) {
+    if (dates.empty()) return Status::ok();
+    const std::string what = "cannot note the days without ticks";
+    if (Status s = exec(m_db, "BEGIN IMMEDIATE", what); !s.isOk()) return s;
+    Status result = Status::ok();
+    {
+        Statement insert(m_db, "INSERT OR REPLACE INTO empty_days (date, asked) VALUES (?, ?)");
+        if (!insert.ok()) result = failure(m_db, what);
+        for (std::size_t i = 0; result.isOk() && i < dates.size(); ++i) {
+            sqlite3_bind_int64(insert.get(), 1, dates[i]);
+            sqlite3_bind_int64(insert.get(), 2, asked);
+            if (sqlite3_step(insert.get()) != SQLITE_DONE) result = failure(m_db, what);
+            sqlite3_reset(insert.get());
+        }
+    }
+    if (result.isOk()) result = exec(m_db, "COMMIT", what);
+    if (!result.isOk() && !sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return result;
 }
 
 Status FlowDatabase::days(std::vector<std::uint32_t>& out) {

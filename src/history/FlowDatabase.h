@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,16 +49,22 @@ struct FlowRow {
 // for every row whose stock traded that day (trade count above 0).
 std::vector<FlowRow> FlowRowsOfTable(const TextGrid& table, std::uint32_t date, const std::string& source);
 
+// How a database is opened: to read (the file must exist; nothing is ever written, so a
+// read-only file or folder serves) or to write (created when missing, its schema brought
+// up to this program's).
+enum class FlowAccess { Read, Write };
+
 class FlowDatabase {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
     static constexpr const char* kFileName = "flow.sqlite";
     static std::filesystem::path file(const std::filesystem::path& folder) { return folder / kFileName; }
 
-    // Opens or creates the database. A file that is not SQLite, a SQLite file of another
-    // program, a damaged one or one of a newer schema is an error, and the file is not
-    // written: every check reads before the first write.
-    static Status open(const std::filesystem::path& path, std::unique_ptr<FlowDatabase>& out);
+    // Opens the database. A file that is not SQLite, a SQLite file of another program, a
+    // damaged one or one of a newer schema is an error, and the file is not written: every
+    // check reads before the first write. To read, a missing file is an error naming it.
+    static Status open(const std::filesystem::path& path, std::unique_ptr<FlowDatabase>& out,
+                       FlowAccess access = FlowAccess::Write);
     ~FlowDatabase();
     FlowDatabase(const FlowDatabase&) = delete;
     FlowDatabase& operator=(const FlowDatabase&) = delete;
@@ -71,6 +78,10 @@ public:
     Status setMaxBytes(std::int64_t bytes);
     // Whether any row of that date is stored.
     Status hasDay(std::uint32_t date, bool& present);
+    // The days the server had no ticks of (a holiday, or older than it keeps), each with the
+    // day it was asked (yyyymmdd both): table empty_days. Writing a day forgets it there.
+    Status emptyDays(std::map<std::uint32_t, std::uint32_t>& out);
+    Status markEmpty(const std::vector<std::uint32_t>& dates, std::uint32_t asked);
     // The stored days, oldest first.
     Status days(std::vector<std::uint32_t>& out);
     // A day's rows, by code.
@@ -83,9 +94,12 @@ public:
 
 private:
     explicit FlowDatabase(sqlite3* db) : m_db(db) {}
+    static Status openChecked(const std::filesystem::path& path, FlowAccess access, bool immutable,
+                              std::unique_ptr<FlowDatabase>& out);
     Status readRows(const std::string& where, const std::vector<std::int64_t>& ints, const std::string& text,
                     std::vector<FlowRow>& out);
     sqlite3* m_db;
+    int m_version = kSchemaVersion;  // of the file as opened
 };
 
 // The whole names of daily_flow in order: date, code, name, the numeric columns, source.
