@@ -48,6 +48,13 @@ function(vexlora_test name)
   cmake_parse_arguments(T "QT_EVENT_LOOP;GUI;ONE_PROCESS;SERIAL" "CPUS;TIMEOUT" "SOURCES;LIBS;LABELS;PROGRAMS;SCREENS"
                         ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  # Qt Test defines its folders by absolute path (for QFINDTESTDATA, unused here), which
+  # would make every clone's compile command differ: its headers and library only.
+  if(Qt6::Test IN_LIST T_LIBS)
+    list(REMOVE_ITEM T_LIBS Qt6::Test)
+    target_link_libraries(${name} PRIVATE $<LINK_ONLY:Qt6::Test>)
+    target_include_directories(${name} SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+  endif()
   target_link_libraries(${name} PRIVATE vexlora_settings GTest::gtest Qt6::Core ${T_LIBS})
   if(T_GUI)
     target_link_libraries(${name} PRIVATE vexlora_test_main_gui Qt6::Widgets)

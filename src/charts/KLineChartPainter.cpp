@@ -27,8 +27,10 @@ const QColor kSilver(192, 192, 192);
 const QColor kCloseAverageColours[4] = {Qt::white, Qt::yellow, kFuchsia, kLime};
 const QColor kVolumeAverageColours[3] = {Qt::white, Qt::yellow, kFuchsia};
 const QColor kRsiColours[2] = {Qt::white, Qt::yellow};
-// The flow pane's classes, super-large to small, and its DDX line.
-const QColor kClassColours[4] = {kFuchsia, kRed, Qt::yellow, QColor(0, 160, 255)};
+// The flow pane's classes, super-large to small: inflows red, outflows green (the pie's
+// shades, darker for the smaller orders), and its DDX line.
+const QColor kClassInflow[4] = {QColor(255, 10, 10), QColor(190, 10, 10), QColor(130, 10, 10), QColor(70, 10, 10)};
+const QColor kClassOutflow[4] = {QColor(10, 255, 10), QColor(10, 190, 10), QColor(10, 130, 10), QColor(10, 70, 10)};
 const char* const kClassNames[4] = {"特大单", "大单", "中单", "小单"};
 const QColor kDdxColour = Qt::white;
 
@@ -63,13 +65,7 @@ void DrawSeries(Canvas& canvas, const KLineChartModel& m, const TArrayOfSingle& 
     }
 }
 
-// A label by a candle: above its row (`above`) or below it, kept inside the pane.
-QRect labelBox(const QRect& pane, int centre, int row, int textWidth, int textHeight, bool above) {
-    int left = pane.left() + centre - textWidth / 2;
-    const int top = above ? row + 1 - textHeight : row + 1;
-    left = std::min(pane.left() + RectWidth(pane) - textWidth - 1, std::max(left, pane.left() + 1));
-    return QRect(left, top, textWidth + 2, textHeight);
-}
+
 
 // Labels of one pane, each drawn only where no earlier one stands: two XOR labels over each
 // other (neighbouring candles at narrow bars) would cancel into noise.
@@ -155,7 +151,7 @@ void pricePane(Canvas& canvas, const QRect& cell, KLineChartModel& m, const Char
         Labels labels;
         const auto put = [&](int position, float value, bool above) {
             const std::string text = FormatNumber(2, false, false, value);
-            const QRect box = labelBox(pane, m.candleCentre(position), ValueToY(pane, bottom, top, value),
+            const QRect box = KLineLabelBox(pane, m.candleCentre(position), ValueToY(pane, bottom, top, value),
                                        canvas.textWidth(text), metrics.height(), above);
             labels.draw(canvas, box, text, settings.SplitDecimals, fontHeight);
         };
@@ -268,7 +264,7 @@ void indicatorPane(Canvas& canvas, const QRect& cell, KLineChartModel& m, const 
         if (k < 0 || k >= static_cast<int>(m.rsi[0].size())) return;
         const int row = ValueToY(pane, 0, 100, m.rsi[0][static_cast<std::size_t>(k)]);
         canvas.setPenColor(pen);
-        const QRect box = labelBox(pane, m.candleCentre(position), row, canvas.textWidth(text), metrics.height(), above);
+        const QRect box = KLineLabelBox(pane, m.candleCentre(position), row, canvas.textWidth(text), metrics.height(), above);
         labels.draw(canvas, box, text, settings.SplitDecimals, 20);
     };
     for (const int p : range.highs) put(p, "S点", Qt::red, true);
@@ -297,7 +293,7 @@ void flowPane(Canvas& canvas, const QRect& cell, const KLineChartModel& m, const
         const std::array<QRect, 4> boxes = FlowBarBoxes(pane, range, *day, x0, std::max(x0, x1));
         for (int k = 0; k < 4; ++k) {
             if (boxes[static_cast<std::size_t>(k)].isEmpty()) continue;
-            canvas.setBrushColor(kClassColours[k]);
+            canvas.setBrushColor(day->classNet[k] > 0 ? kClassInflow[k] : kClassOutflow[k]);
             canvas.fillRect(boxes[static_cast<std::size_t>(k)]);
         }
     }
@@ -323,15 +319,33 @@ void flowPane(Canvas& canvas, const QRect& cell, const KLineChartModel& m, const
         first = false;
     }
 
-    // The cursor's day: each class's net in 万 and the DDX, in their colours.
-    const std::optional<DayFlow> day = m.FlowAt(m.VisibleCount() + m.RightOffset - m.CursorPos - 1);
+    // The DDX line's own scale, at the pane's left edge.
+    canvas.setFontColor(kDdxColour);
+    const int labelHeight = canvas.textHeight() + 2;
+    const std::string ddxTop = "DDX " + numbers::formatFixed(range.ddxTop, 2);
+    canvas.textRect(QRect(pane.left() + 2, pane.top() + 1, canvas.textWidth(ddxTop) + 2, labelHeight), ddxTop, HAlign::Left,
+                    VAlign::Top);
+    const std::string ddxBottom = numbers::formatFixed(-range.ddxTop, 2);
+    canvas.textRect(QRect(pane.left() + 2, pane.top() + RectHeight(pane) - labelHeight, canvas.textWidth(ddxBottom) + 2,
+                          labelHeight),
+                    ddxBottom, HAlign::Left, VAlign::Bottom);
+
+    // The cursor's day, named: 主力 (特大单 and 大单) and each class's net in 万, red in and
+    // green out, and the DDX.
+    const int position = m.VisibleCount() + m.RightOffset - m.CursorPos - 1;
+    const std::optional<DayFlow> day = m.FlowAt(position);
+    const std::optional<DayRecord> record = m.recordAt(position);
     LegendItems items;
+    if (record) items.emplace_back(DayText(record->Date), kSilver);
     if (!day) {
         items.emplace_back("此日无资金数据", kSilver);
     } else {
-        items.emplace_back("资金(万)", kSilver);
+        const auto signedColour = [](double v, const QColor& in, const QColor& out) { return v >= 0 ? in : out; };
+        const double main = day->classNet[0] + day->classNet[1];
+        items.emplace_back("资金(万) 主力 " + numbers::formatFixed(main, 2), signedColour(main, kRed, kLime));
         for (int k = 0; k < 4; ++k)
-            items.emplace_back(std::string(kClassNames[k]) + " " + numbers::formatFixed(day->classNet[k], 2), kClassColours[k]);
+            items.emplace_back(std::string(kClassNames[k]) + " " + numbers::formatFixed(day->classNet[k], 2),
+                               signedColour(day->classNet[k], kClassInflow[0], kClassOutflow[0]));
         items.emplace_back("DDX " + numbers::formatFixed(day->ddx, 2), kDdxColour);
     }
     drawLegend(canvas, cell, pane, items);

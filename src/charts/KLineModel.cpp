@@ -87,6 +87,50 @@ std::array<QRect, 4> FlowBarBoxes(const QRect& area, const FlowRange& range, con
     return boxes;
 }
 
+TextGrid FlowDaysTable(const std::vector<DayFlow>& days) {
+    static const char* const titles[] = {"序", "日期", "收盘", "涨幅%", "主力", "特大单", "大单", "中单", "小单", "DDX",
+                                         "主力3日", "主力5日", "主力10日"};
+    static const char* const units[] = {"", "", "元", "%", "万元", "万元", "万元", "万元", "万元", "", "万元", "万元", "万元"};
+    TextGrid table(static_cast<int>(std::size(titles)), static_cast<int>(days.size()) + 2);
+    table.setFixedRows(2);
+    for (int c = 0; c < table.columnCount(); ++c) {
+        table.setCell(c, 0, titles[c]);
+        table.setCell(c, 1, units[c]);
+    }
+    std::vector<double> main(days.size());  // oldest first
+    for (std::size_t i = 0; i < days.size(); ++i) main[i] = days[i].classNet[0] + days[i].classNet[1];
+    const auto fixed = [](double v) { return numbers::formatFixed(v, 2); };
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        const DayFlow& d = days[i];
+        const int row = static_cast<int>(days.size() - i) + 1;  // newest first
+        table.setCell(0, row, std::to_string(row - 1));
+        table.setCell(1, row, std::to_string(d.date));
+        table.setCell(2, row, fixed(d.close));
+        table.setCell(3, row, fixed(d.changePct));
+        table.setCell(4, row, fixed(main[i]));
+        for (int k = 0; k < 4; ++k) table.setCell(5 + k, row, fixed(d.classNet[k]));
+        table.setCell(9, row, fixed(d.ddx));
+        int column = 10;
+        for (const std::size_t n : {3u, 5u, 10u}) {
+            if (i + 1 >= n) {
+                double sum = 0;
+                for (std::size_t k = i + 1 - n; k <= i; ++k) sum += main[k];
+                table.setCell(column, row, fixed(sum));
+            }
+            ++column;
+        }
+    }
+    return table;
+}
+
+QRect KLineLabelBox(const QRect& pane, int centre, int row, int textWidth, int textHeight, bool above) {
+    int left = pane.left() + centre - textWidth / 2;
+    left = std::min(pane.left() + RectWidth(pane) - textWidth - 1, std::max(left, pane.left() + 1));
+    int top = above ? row + 1 - textHeight : row + 1;
+    top = std::max(std::min(top, pane.top() + RectHeight(pane) - textHeight), pane.top() + 1);
+    return QRect(left, top, textWidth + 2, textHeight);
+}
+
 void KLineChartModel::SetFlow(std::vector<DayFlow> days, std::string message) {
     std::stable_sort(days.begin(), days.end(), [](const DayFlow& a, const DayFlow& b) { return a.date < b.date; });
     m_flow = std::move(days);

@@ -14,9 +14,9 @@
 
 #include "DayFile.h"
 #include "StockDraw.h"
+#include "TextGrid.h"
 
 class TIntegerHash;
-class TextGrid;
 class TTDXManager;
 struct TTDX_PKDAT;
 
@@ -47,7 +47,14 @@ struct DayFlow {
     std::uint32_t date = 0;   // yyyymmdd
     double classNet[4] = {};  // net flow of super-large, large, medium and small orders, 万 yuan
     double ddx = 0;
+    double close = 0, changePct = 0;
 };
+// The stock's days of the history as the table beside the chart shows them, newest first,
+// under a row of titles and one of units: the row number, the date (yyyymmdd), close,
+// change %, 主力 (特大单 and 大单), the four class nets (万, two decimals), DDX, and 主力
+// over its last 3, 5 and 10 days in the history (empty while it has fewer). It sorts as the
+// post-market tables do (SortTableByColumn).
+TextGrid FlowDaysTable(const std::vector<DayFlow>& days);
 // The flow pane's value range: the bars from -top to top 万 yuan, the DDX line from
 // -ddxTop to ddxTop, so that both share the zero line in the pane's middle. Each top is
 // the largest visible stack (or DDX) rounded up to 1, 2 or 5 times a power of ten.
@@ -61,6 +68,9 @@ struct FlowRange {
 std::array<QRect, 4> FlowBarBoxes(const QRect& area, const FlowRange& range, const DayFlow& day, int x0, int x1);
 // The row of a value on a scale from -top to top in `area`.
 int FlowValueToY(const QRect& area, double top, double value);
+// A label by a candle (centred on its column `centre` of the pane): above its row (`above`)
+// or below it, kept whole inside the pane, the top first when the pane is lower than the text.
+QRect KLineLabelBox(const QRect& pane, int centre, int row, int textWidth, int textHeight, bool above);
 
 // The K-line chart ("K线") without its window: the open day file, the view over it (bar
 // width, scroll offset, cursor), the indicators, and every operation of its menus and

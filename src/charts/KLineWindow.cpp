@@ -85,7 +85,7 @@ void TfrmF052::buildMenu() {
 void TfrmF052::showFlow(bool on) {
     m_model.ShowFlow = on;
     ++m_model.version;
-    if (on && flowWanted) flowWanted();
+    if (flowWanted) flowWanted();
     syncFromModel();
 }
 

@@ -25,7 +25,7 @@ public:
     QMenu* mainMenu;
     // A double-click on a candle: that day's minute chart is wanted.
     std::function<void(const KLineChartModel::PastDay&)> showPastDay;
-    // The flow pane was turned on: its days are wanted from the fund-flow history.
+    // The flow pane was turned on (its days are wanted from the fund-flow history) or off.
     std::function<void()> flowWanted;
 
     // Shows or hides the fund-flow pane under the chart (the menu item "资金历史").

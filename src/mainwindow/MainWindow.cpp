@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -21,7 +22,9 @@
 
 #include "CellRenderers.h"
 #include "ChartWidget.h"
+#include "ColumnFit.h"
 #include "FieldRow.h"
+#include "GridRows.h"
 #include "GridView.h"
 #include "GuiThread.h"
 #include "KLineFlowHistory.h"
@@ -32,6 +35,7 @@
 #include "MinuteChartWindow.h"
 #include "Numbers.h"
 #include "PanelWidget.h"
+#include "PostMarketWindow.h"
 #include "RealTimeSession.h"
 #include "RichLines.h"
 #include "Splitter.h"
@@ -392,6 +396,7 @@ void TfrmMain::buildMenu() {
     QMenu* analysis = bar->addMenu(QStringLiteral("数据分析"));
     add(analysis, {41, "资金复盘", false});
     add(analysis, {42, "资金历史", false});
+    add(analysis, {45, "建立资金历史…", false});
     analysis->addSeparator();
     add(analysis, {43, "个股资金", false});
     add(analysis, {44, "详细资金", false});
@@ -462,6 +467,9 @@ void TfrmMain::mmClickAll(int tag) {
             break;
         case 42:
             showFlowHistory();
+            break;
+        case 45:
+            if (showHistoryBuild) showHistoryBuild();
             break;
         case 43:
         case 44:
@@ -563,10 +571,40 @@ void TfrmMain::setCharts(QWidget* frmF050, QWidget* frmF051, TfrmF052* frmF052, 
         showPastMinutes(day.code, m_kline->ChartName, day.market, day.date, day.prevClose);
     };
     m_frmF052->flowWanted = [this] { loadFlow(true); };
+    // The K-line page: the chart, and beside it the table of the days of the fund-flow
+    // history while the flow pane is on.
+    m_klinePage = new QWidget(TBC);
+    auto* page = new QHBoxLayout(m_klinePage);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(1);
+    page->addWidget(m_frmF052, 1);
+    m_flowTable = gridView(m_klinePage, m_flowDays, PostMarketDrawCell);
+    m_flowTable->setScrollBars(true, true);
+    m_flowTable->setToolTip(QStringLiteral("双击一列按它排序; 右键菜单可导出 CSV"));
+    AddCsvExport(m_flowTable, [this] { return QString::fromStdString(m_kline->ChartCode) + QStringLiteral(" 资金历史"); });
+    connect(m_flowTable, &GridView::cellSelected, this, [this](int column, int) { m_flowSortColumn = column; });
+    connect(m_flowTable, &GridView::doubleClicked, this, [this] {
+        if (m_flowSortColumn <= 0) return;
+        SortTableByColumn(m_flowDays, m_flowSortColumn, m_flowSortDescending);
+        m_flowSortDescending = !m_flowSortDescending;
+        m_flowTable->refresh();
+    });
+    page->addWidget(m_flowTable);
+    m_flowTable->hide();
 }
 
 void TfrmMain::loadFlow(bool tell) {
-    const Status loaded = LoadKLineFlow(programFolder.toStdString(), *m_kline);
+    const Status loaded = m_kline->ShowFlow ? LoadKLineFlow(programFolder.toStdString(), *m_kline) : Status::ok();
+    m_flowDays = FlowDaysTable(m_kline->ShowFlow ? m_kline->flowDays() : std::vector<DayFlow>{});
+    AutoFitColumns(m_flowDays, [this](std::string_view text) {
+        return m_flowTable->fontMetrics().horizontalAdvance(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    });
+    int width = 2 + m_flowTable->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int c = 0; c < m_flowDays.columnCount(); ++c) width += m_flowDays.columnWidth(c) + 1;
+    // Beside the chart, never more than two fifths of the area: the rest scrolls.
+    m_flowTable->setFixedWidth(std::min(width, TBC->width() * 2 / 5));
+    m_flowTable->setVisible(m_kline->ShowFlow && !m_kline->flowDays().empty());
+    m_flowTable->refresh();
     m_frmF052->syncFromModel();
     if (!loaded.isOk() && tell)
         showMessageBox({"提示信息", m_kline->flowMessage, MessageButtons::Ok, MessageIcon::Information});
@@ -582,6 +620,8 @@ void TfrmMain::showPastMinutes(const std::string& code, const std::string& name,
                                std::uint32_t date, float prevClose) {
     if (!m_pastMinutes) {
         m_pastMinutes = new PastMinuteWindow(this);
+        // It opens at the size of the minute chart beside it, and keeps the size it is given.
+        if (m_frmF050 && m_frmF050->width() > 200 && m_frmF050->height() > 150) m_pastMinutes->resize(m_frmF050->size());
         m_session.onPastMinutes = [this](TCallBackStockInfo& info, std::span<const TTDX_MIN> data, std::uint32_t day) {
             m_pastMinutes->take(info, data, day);
         };
@@ -597,7 +637,7 @@ void TfrmMain::embedCharts() {
         m_chartArea->addWidget(m_frmF050);
         m_chartArea->setCurrentWidget(m_frmF050);
     }
-    if (m_frmF052 && m_chartArea->indexOf(m_frmF052) < 0) m_chartArea->addWidget(m_frmF052);
+    if (m_klinePage && m_chartArea->indexOf(m_klinePage) < 0) m_chartArea->addWidget(m_klinePage);
     if (m_frmF051 && m_frmF051->parentWidget() != pnl_1_1) pnl_1_1->layout()->addWidget(m_frmF051);
 }
 
@@ -638,7 +678,7 @@ void TfrmMain::showKLineOf(const std::string& code, const std::string& name, boo
     embedCharts();
     m_kline->ChartCode = code;
     m_kline->ChartName = name;
-    m_chartArea->setCurrentWidget(m_frmF052);
+    m_chartArea->setCurrentWidget(m_klinePage);
     m_frmF052->btn_XXClick();
     if (m_kline->ShowFlow) loadFlow(tellFlowFailure);
 }

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "TextGrid.h"
+
 class BarChart;
 class FieldRow;
 class GridView;
@@ -40,8 +42,10 @@ public:
     // (given the window's frame and the typed character).
     std::function<void()> showDataDownload;
     std::function<void()> showWatchList;
-    // The fund-flow replay (prepared, then shown modally).
+    // The fund-flow replay (prepared, then shown modally), and the window that builds the
+    // fund-flow history.
     std::function<void()> showReplay;
+    std::function<void()> showHistoryBuild;
     // The post-market table of a menu tag (43, 44, 46, 47, 49) and the screening window.
     std::function<void(int tag)> showPostMarket;
     std::function<void()> showScreening;
@@ -136,6 +140,12 @@ private:
     std::vector<QAction*> m_panelActions;
     QAction* m_chartAction = nullptr;
     QStackedLayout* m_chartArea = nullptr;
+    // The K-line page: the chart and the table of the flow history's days beside it.
+    QWidget* m_klinePage = nullptr;
+    GridView* m_flowTable = nullptr;
+    TextGrid m_flowDays{13, 2};
+    int m_flowSortColumn = 0;
+    bool m_flowSortDescending = true;
     QWidget* m_frmF050 = nullptr;
     QWidget* m_frmF051 = nullptr;
     TfrmF052* m_frmF052 = nullptr;

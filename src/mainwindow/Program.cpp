@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 
 #include "DayDownloadWindow.h"
+#include "HistoryBuildWindow.h"
 #include "KLineWindow.h"
 #include "KeyboardWizardWindow.h"
 #include "MainWindow.h"
@@ -61,6 +62,11 @@ TikvaneProgram::TikvaneProgram(const std::filesystem::path& folder)
     frmMain->showReplay = [this] {
         analyzeModel.btnStartClick();
         frmAnalyze->exec();
+    };
+    frmMain->showHistoryBuild = [this] {
+        HistoryBuildWindow window(model, stockModel, programFolder, session.client(), analyzeModel.Connections,
+                                  session.requestInterval(), frmMain.get());
+        window.exec();
     };
     frmPH_HZ = std::make_unique<TfrmPH>(summaryModel, stockModel, model.quote, frmMain.get());
     frmPH_FJ = std::make_unique<TfrmPH>(detailModel, stockModel, model.quote, frmMain.get());

@@ -140,4 +140,15 @@ std::optional<std::int32_t> parseInt(std::string_view text) {
     return value;
 }
 
+std::string groupThousands(std::int64_t value) {
+    const std::string digits = std::to_string(value);
+    const std::size_t sign = value < 0 ? 1 : 0;
+    std::string out(digits.begin(), digits.begin() + static_cast<long>(sign));
+    for (std::size_t i = sign; i < digits.size(); ++i) {
+        if (i > sign && (digits.size() - i) % 3 == 0) out.push_back(',');
+        out.push_back(digits[i]);
+    }
+    return out;
+}
+
 }  // namespace numbers

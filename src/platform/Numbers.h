@@ -24,6 +24,8 @@ std::string formatFloat(std::string_view pattern, double value);
 
 // "%d", or "%.0Nd" for at least N digits with leading zeros ("%.02d" of 5 is "05").
 std::string formatInt(std::string_view pattern, std::int64_t value);
+// A whole number with its thousands marked: 10,579; -1,234,567.
+std::string groupThousands(std::int64_t value);
 
 // The whole trimmed text must be a decimal number: optional sign, digits with an
 // optional '.', optional exponent. Anything else (empty, "1,5", "inf", "0x10",

@@ -6,6 +6,7 @@
 
 #include "CivilDate.h"
 #include "CodeIndex.h"
+#include "FlowDatabase.h"
 #include "GridRows.h"
 #include "GuiThread.h"
 #include "MainModel.h"
@@ -68,21 +69,10 @@ TfrmAnalyzeModel::TfrmAnalyzeModel(MainModel& main, const TfrmStockModel& direct
       m_directory(directory) {
     SGStock.setFixedColumns(3);
     SGStock.setFixedRows(2);
-    m_main.ReplayDeals = [this](const TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data) {
-        TDXDecodePacket_DEALS(info, data);
-    };
-    m_main.ReplayDays = [this](const TCallBackStockInfo& info, std::span<const TTDX_DAYInfo> days) {
-        return TDXDecodePacket_DAYS(info, days);
-    };
-    m_main.ReplayReplyHandled = [this](const TTDX_MSG& request, bool whole) { ReplyHandled(request, whole); };
     FormCreate();
 }
 
-TfrmAnalyzeModel::~TfrmAnalyzeModel() {
-    m_main.ReplayDeals = nullptr;
-    m_main.ReplayDays = nullptr;
-    m_main.ReplayReplyHandled = nullptr;
-}
+TfrmAnalyzeModel::~TfrmAnalyzeModel() { FormClose(); }
 
 void TfrmAnalyzeModel::FormCreate() {
     setColumnWidths(SGStock);
@@ -92,8 +82,15 @@ void TfrmAnalyzeModel::FormCreate() {
 }
 
 void TfrmAnalyzeModel::FormClose() {
+    // Only the model whose replay routes the replies lets them go: another model (a
+    // history build's) may live beside it.
+    if (!m_routes) return;
+    m_routes = false;
     m_main.ReplayActive = false;
     m_main.ReplayRouting = false;
+    m_main.ReplayDeals = nullptr;
+    m_main.ReplayDays = nullptr;
+    m_main.ReplayReplyHandled = nullptr;
 }
 
 void TfrmAnalyzeModel::btnStartClick() {
@@ -149,24 +146,20 @@ void TfrmAnalyzeModel::requestTicks(Fetch& fetch, std::uint32_t start, TTDXManag
     ++fetch.windows;
 }
 
-void TfrmAnalyzeModel::requestDays(Fetch& fetch, std::uint32_t start, TTDXManager& client) {
-    // Trading days since the date are at most its weekdays since, and one more gives the
-    // close before it.
-    const QDate day = QDate::fromString(QString::number(Date), QStringLiteral("yyyyMMdd"));
-    qint64 weekdays = 0;
-    for (QDate d = day; d <= Today && weekdays < kDayWindow; d = d.addDays(1))
-        if (d.dayOfWeek() <= 5) ++weekdays;
-    // The first window reaches the date when the server has every day; older ones are
-    // whole windows.
-    const qint64 count = start == 0 ? std::clamp<qint64>(weekdays + 1, 2, kDayWindow) : kDayWindow;
-    client.Request_DAYS(fetch.request.key, fetch.request.market, start, static_cast<std::uint32_t>(count));
-    fetch.lastDays = 0;
+void TfrmAnalyzeModel::requestDays(Fetch& fetch, const DayBarSeek::Window& window, TTDXManager& client) {
+    client.Request_DAYS(fetch.request.key, fetch.request.market, window.start, window.count);
+    fetch.days = window;
+    fetch.dayLines.clear();
 }
 
 void TfrmAnalyzeModel::begin(int row, TTDXManager& client) {
     Fetch& fetch = m_fetching[row];
-    if (Date) requestDays(fetch, 0, client);
-    else requestTicks(fetch, 0, client);
+    if (Date) {
+        fetch.seek.emplace(Date, civil::yyyymmdd(Today));
+        requestDays(fetch, fetch.seek->first(), client);
+    } else {
+        requestTicks(fetch, 0, client);
+    }
 }
 
 bool TfrmAnalyzeModel::answered(int row, const TTDX_MSG& request, bool whole, TTDXManager& client) {
@@ -181,12 +174,12 @@ bool TfrmAnalyzeModel::answered(int row, const TTDX_MSG& request, bool whole, TT
         return true;
     }
     if (request.MsgType == CMD_DAYS) {
-        // Older day lines while the date is not reached and the server had a full window.
-        const bool more = !fetch.bar && fetch.lastDays == request.Count && fetch.oldestDay > Date &&
-                          request.Start + request.Count < 40 * kDayWindow;
-        if (more) requestDays(fetch, request.Start + request.Count, client);
-        else if (fetch.bar) requestTicks(fetch, 0, client);
-        else {
+        if (const std::optional<DayBarSeek::Window> next = fetch.seek->next(fetch.days, fetch.dayLines)) {
+            requestDays(fetch, *next, client);
+        } else if (fetch.seek->found()) {
+            ++m_stocksWithBars;
+            requestTicks(fetch, 0, client);
+        } else {
             book(row, {});  // no bar that day: nothing traded
             m_fetching.erase(it);
             return true;
@@ -198,9 +191,9 @@ bool TfrmAnalyzeModel::answered(int row, const TTDX_MSG& request, bool whole, TT
         requestTicks(fetch, request.Start + kWindow, client);
         return false;
     }
-    if (fetch.bar && !fetch.trades.empty()) {
-        const TTDX_DAYInfo& b = *fetch.bar;
-        const double prevClose = fetch.prevClose > 0 ? fetch.prevClose : b.Open;
+    if (fetch.seek && fetch.seek->found() && !fetch.trades.empty()) {
+        const TTDX_DAYInfo& b = *fetch.seek->bar();
+        const double prevClose = fetch.seek->prevClose().value_or(b.Open);
         SetPriceCells(SGStock, row, b.Close, prevClose, b.Open, b.High, b.Low, b.Volume);
     }
     book(row, fetch.trades);
@@ -223,6 +216,15 @@ int TfrmAnalyzeModel::btnDealClick(TTDXManager& client) {
     m_queuing = true;
     const ScopeExit queued([this] { m_queuing = false; });
     btnStartClick();
+    // The main model's replies go to this replay while it runs.
+    m_routes = true;
+    m_main.ReplayDeals = [this](const TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data) {
+        TDXDecodePacket_DEALS(info, data);
+    };
+    m_main.ReplayDays = [this](const TCallBackStockInfo& info, std::span<const TTDX_DAYInfo> days) {
+        return TDXDecodePacket_DAYS(info, days);
+    };
+    m_main.ReplayReplyHandled = [this](const TTDX_MSG& request, bool whole) { ReplyHandled(request, whole); };
     m_main.ReplayActive = true;  // the polling loop stops asking
     // Tick requests of the polling loop still queued would be answered into the replay
     // table: they are dropped (the next refresh cycle asks again), and one in flight is
@@ -244,6 +246,9 @@ int TfrmAnalyzeModel::btnDealClick(TTDXManager& client) {
     m_damaged.assign(m_replayed.size(), false);
     m_damagedReplies = 0;
     m_stocksWithTrades = 0;
+    m_stocksWithBars = 0;
+    m_shownDay = ReplayedDay();
+    m_shownSaved = false;
     m_main.ReplayRouting = true;
     const TextGrid& directory = m_directory.SGStock;
     std::vector<int> rows;
@@ -300,14 +305,7 @@ bool TfrmAnalyzeModel::TDXDecodePacket_DAYS(const TCallBackStockInfo& info, std:
     const int directoryRow = m_directory.index.find(numbers::trim(code));
     const auto fetch = m_fetching.find(directoryRow + 2);
     if (!Date || directoryRow < 0 || fetch == m_fetching.end()) return false;
-    Fetch& f = fetch->second;
-    f.lastDays = days.size();
-    if (!days.empty()) f.oldestDay = days.front().Date;
-    for (std::size_t i = 0; i < days.size(); ++i)
-        if (days[i].Date == Date) {
-            f.bar = days[i];
-            f.prevClose = i > 0 ? days[i - 1].Close : 0;
-        }
+    fetch->second.dayLines.assign(days.begin(), days.end());
     return true;
 }
 
@@ -332,7 +330,12 @@ Status TfrmAnalyzeModel::btnSaveClick(const std::filesystem::path& folder, const
             sgAllSave.setCell(c, row, SGStock.cell(kCompactColumns[c], row));
     // Each file is replaced whole, so a failed write leaves the previous one.
     if (Status s = writeTableFile(sgAllSave, compactFile(folder, today)); !s.isOk()) return s;
-    return writeTableFile(SGStock, fullFile(folder, today));
+    if (Status s = writeTableFile(SGStock, fullFile(folder, today)); !s.isOk()) return s;
+    // A whole replay is the day of the fund-flow history too.
+    if (!m_pool || MissingStocks() > 0 || m_stocksWithTrades == 0) return Status::ok();
+    std::unique_ptr<FlowDatabase> db;
+    if (Status s = FlowDatabase::open(FlowDatabase::file(folder), db); !s.isOk()) return s;
+    return db->writeDay(FlowRowsOfTable(SGStock, civil::yyyymmdd(today), "replay"));
 }
 
 Status TfrmAnalyzeModel::Button1Click(const std::filesystem::path& folder, const QDate& day) {
@@ -342,6 +345,8 @@ Status TfrmAnalyzeModel::Button1Click(const std::filesystem::path& folder, const
     if (Status s = readTableFile(file, SGStock); !s.isOk()) return s;
     setColumnWidths(SGStock);
     DLProgress = 100;
+    m_shownDay = day;
+    m_shownSaved = true;
     return Status::ok();
 }
 
@@ -349,6 +354,12 @@ std::optional<std::uint32_t> TfrmAnalyzeModel::DateToReplay(const QDate& day) co
     if (day == Today) return 0u;  // the server's current day, whatever the weekday
     if (!day.isValid() || day > Today || day.dayOfWeek() > 5) return std::nullopt;
     return civil::yyyymmdd(day);
+}
+
+std::string TfrmAnalyzeModel::TableCaption() const {
+    if (!m_shownDay.isValid()) return {};
+    return m_shownDay.toString(QStringLiteral("yyyy-MM-dd")).toStdString() + " 的资金复盘" +
+           (m_shownSaved ? " (保存的数据)" : replaying() ? " (复盘中)" : "");
 }
 
 QDate TfrmAnalyzeModel::ReplayedDay() const {

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "DayBarSeek.h"
 #include "QuoteProtocol.h"
 #include "ReplyRecords.h"
 #include "Status.h"
@@ -36,10 +37,10 @@ class TTDXManager;
 // whatever their number.
 //
 // A past day (Date) is replayed from the server's history ticks of that date, windowed
-// the same way; before its ticks each stock's day lines are asked for, newest first, until
-// the bar of that date is in: its close, open, high, low, volume and the close before
-// fill the row's price cells. A stock without a bar that day (suspended, not yet listed)
-// books nothing.
+// the same way; before its ticks each stock's bar of that date is found among its day
+// lines (DayBarSeek: one request, a few for a stock that missed many days): its close,
+// open, high, low, volume and the close before fill the row's price cells. A stock
+// without a bar that day (suspended, not yet listed) books nothing.
 // Whether the replay asks for a directory row's ticks, and as which key and market.
 struct ReplayRequest {
     std::string key;
@@ -80,16 +81,19 @@ public:
     // replay runs on (the day lines are counted back from it).
     std::uint32_t Date = 0;
     QDate Today = QDate::currentDate();
-    static constexpr std::uint32_t kDayWindow = 800;  // day lines a reply holds at most
     // The Date for a replay of `day`: 0 for today (whatever the weekday: the server's
     // current day), nullopt for a past weekend or a day after today.
     std::optional<std::uint32_t> DateToReplay(const QDate& day) const;
     // The day of the replay: Date, or Today.
     QDate ReplayedDay() const;
+    // The day the table shows, and how it came: "2026-12-10 的资金复盘", "… (复盘中)",
+    // "… (保存的数据)"; empty before a replay or a read.
+    std::string TableCaption() const;
     bool sortDescending = true;
 
     void FormCreate();
-    // Clears both replay flags.
+    // Ends the replay's routing: clears both replay flags and lets the main model's replies
+    // go, when this model's replay routes them.
     void FormClose();
     // Rows and the columns taken from the directory; the accumulating cells stay.
     void btnStartClick();
@@ -116,12 +120,15 @@ public:
     // The stocks of the last replay that had trades on its day: none means the server has
     // nothing of that day (no trading, or older than it keeps).
     int StocksWithTrades() const { return m_stocksWithTrades; }
+    // Of a past day's replay: the stocks that had a bar that day (the market traded).
+    int StocksWithBars() const { return m_stocksWithBars; }
     // Every connection was lost before the replay was done.
     bool ConnectionsLost() const;
     // The connections the last replay used, and their pool (none before a replay).
     int ConnectionsUsed() const { return m_connectionsUsed; }
     QuotePool* pool() { return m_pool.get(); }
-    // The compact and full files of a day in folder/zijin, replaced whole. Refused while
+    // The compact and full files of a day in folder/zijin, replaced whole, and, for a whole
+    // replay, the day in the fund-flow history (flow.sqlite, source "replay"). Refused while
     // the replay runs (its rows are still being booked), for a table without stocks and
     // for a past day's replay the server had no ticks of.
     Status btnSaveClick(const std::filesystem::path& folder, const QDate& today);
@@ -151,14 +158,14 @@ private:
         std::vector<TTDX_DEALInfo> trades;  // oldest first
         std::size_t lastWindow = 0;         // trades of the window just decoded
         int windows = 0;
-        // A past day: its bar once found, the close before it, and the day lines seen.
-        std::optional<TTDX_DAYInfo> bar;
-        float prevClose = 0;
-        std::size_t lastDays = 0;
-        std::uint32_t oldestDay = 0;
+        // A past day: the search for its bar, the window of day lines asked for and the
+        // last reply's day lines.
+        std::optional<DayBarSeek> seek;
+        DayBarSeek::Window days;
+        std::vector<TTDX_DAYInfo> dayLines;
     };
     void requestTicks(Fetch& fetch, std::uint32_t start, TTDXManager& client);
-    void requestDays(Fetch& fetch, std::uint32_t start, TTDXManager& client);
+    void requestDays(Fetch& fetch, const DayBarSeek::Window& window, TTDXManager& client);
     void begin(int row, TTDXManager& client);
     bool answered(int row, const TTDX_MSG& request, bool whole, TTDXManager& client);
     void book(int row, const std::vector<TTDX_DEALInfo>& trades);
@@ -167,11 +174,15 @@ private:
     const TfrmStockModel& m_directory;
     std::unique_ptr<QuotePool> m_pool;  // the last replay's
     bool m_queuing = false;
+    QDate m_shownDay;
+    bool m_shownSaved = false;
+    bool m_routes = false;  // the main model's replies come here (a replay began, not closed)
     // Per table row: replayed, booked whole, damaged; and the stocks being fetched.
     std::vector<bool> m_replayed, m_booked, m_damaged;
     std::map<int, Fetch> m_fetching;
     int m_damagedReplies = 0;
     int m_stocksWithTrades = 0;
+    int m_stocksWithBars = 0;
     int m_connectionsUsed = 0;
 };
 

@@ -34,10 +34,9 @@ TfrmAnalyze::TfrmAnalyze(TfrmAnalyzeModel& model, std::filesystem::path programF
     pnlTxt->setBackgroundColor(palette().color(QPalette::Window));
     pnlTxt->setFontColor(palette().color(QPalette::WindowText));
     pnlTxt->setMinimumWidth(200);
-    hisDTP = new QDateEdit(QDate::currentDate(), this);
-    hisDTP->setCalendarPopup(true);
-    hisDTP->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     Button1 = new QPushButton(QStringLiteral("历史数据"), this);
+    Button1->setToolTip(QStringLiteral("读出此日保存的复盘数据"));
+    labDay = new QLabel(this);
     for (QPushButton* b : {btnDeal, btnSave, Button1}) b->setAutoDefault(false);
     DLProgress = new QProgressBar(this);
     DLProgress->setRange(0, 100);
@@ -50,18 +49,19 @@ TfrmAnalyze::TfrmAnalyze(TfrmAnalyzeModel& model, std::filesystem::path programF
     SGStock->setRowSelect(false);
     AddCsvExport(SGStock, [this] { return windowTitle(); });
 
+    // One date for all three: the day to replay, to save and to read back.
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("复盘日期"), this));
+    top->addWidget(new QLabel(QStringLiteral("日期"), this));
     top->addWidget(replayDate);
     top->addWidget(btnDeal);
     top->addWidget(btnSave);
-    top->addWidget(pnlTxt, 1);
-    top->addWidget(hisDTP);
     top->addWidget(Button1);
+    top->addWidget(pnlTxt, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(top);
     layout->addWidget(DLProgress);
+    layout->addWidget(labDay);
     layout->addWidget(SGStock, 1);
 
     connect(btnDeal, &QPushButton::clicked, this, [this] {
@@ -89,7 +89,7 @@ TfrmAnalyze::TfrmAnalyze(TfrmAnalyzeModel& model, std::filesystem::path programF
             showMessageBox({"提示信息", saved.message(), MessageButtons::Ok, MessageIcon::Information});
     });
     connect(Button1, &QPushButton::clicked, this, [this] {
-        const Status loaded = m_model.Button1Click(m_folder, hisDTP->date());
+        const Status loaded = m_model.Button1Click(m_folder, replayDate->date());
         if (!loaded.isOk()) showMessageBox({"提示信息", loaded.message(), MessageButtons::Yes, MessageIcon::Question});
         syncFromModel();
     });
@@ -107,6 +107,7 @@ void TfrmAnalyze::syncFromModel() {
     pnlTxt->setCaption(m_model.pnlTxt);
     btnDeal->setEnabled(!m_model.replaying());
     replayDate->setEnabled(!m_model.replaying());
+    labDay->setText(QString::fromStdString(m_model.TableCaption()));
     SGStock->refresh();
 }
 

@@ -9,6 +9,7 @@
 class GridView;
 class PanelWidget;
 class QDateEdit;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class TfrmAnalyzeModel;
@@ -23,12 +24,12 @@ public:
     TfrmAnalyze(TfrmAnalyzeModel& model, std::filesystem::path programFolder, TTDXManager& client,
                 QWidget* parent = nullptr);
 
-    QDateEdit* replayDate;  // the day to replay, today by default
+    QDateEdit* replayDate;  // the day to replay, save or read back; today by default
     QPushButton* btnDeal;
     QPushButton* btnSave;
     PanelWidget* pnlTxt;
-    QDateEdit* hisDTP;
     QPushButton* Button1;
+    QLabel* labDay;  // the day the table shows
     QProgressBar* DLProgress;
     GridView* SGStock;
 

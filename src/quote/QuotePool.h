@@ -13,6 +13,9 @@
 
 #include "QuoteClient.h"
 
+// The most connections a long job opens to one server, its main one included.
+constexpr int kMostConnections = 16;
+
 // The connections of a long job (the fund-flow replay, the day-data download): the
 // program's own connection first, then more to the same server, each logged in as the
 // connect sequence does (the directory of both markets) and each with one request in

@@ -11,6 +11,7 @@
 #include "MainModel.h"
 #include "MinuteChartModel.h"
 #include "QuoteClient.h"
+#include "QuotePool.h"
 
 // The real-time core running: the quote client's events bound to the main window's
 // model, the 100 ms timer that sends the queued requests and the one-second polling
@@ -74,6 +75,5 @@ private:
 int ReadRequestInterval(const std::filesystem::path& programFolder);
 // Connections from config.ini: how many connections the long jobs (replay, day-data
 // download) open to the server, the program's own included; 1 when missing or no whole
-// number, at most kMostConnections.
-constexpr int kMostConnections = 16;
+// number, at most kMostConnections (QuotePool.h).
 int ReadConnections(const std::filesystem::path& programFolder);

@@ -466,3 +466,23 @@ TEST_F(KLine, TheFlowPaneShowsEachCandlesDayOnTheScaleOfTheDaysInView) {
     chart.FirstRecord();
     EXPECT_TRUE(chart.VisibleFlowRange().valid) << "scrolled to it";
 }
+
+// A candle's label stays whole inside its pane, however low the pane (the RSI pane with the
+// flow pane under it) or near its edge the candle stands.
+TEST(KLineLabels, ALabelStaysWholeInsideItsPane) {
+    const QRect pane(0, 100, 400, 60);  // rows 100 .. 159
+    const struct Case {
+        int centre, row, height;
+        bool above;
+        QRect expected;
+    } cases[] = {
+        {200, 130, 24, false, QRect(170, 131, 62, 24)},  // below, room enough
+        {200, 150, 24, false, QRect(170, 136, 62, 24)},  // below the lowest row: lifted in
+        {200, 105, 24, true, QRect(170, 101, 62, 24)},   // above the top: pushed down
+        {5, 130, 24, false, QRect(1, 131, 62, 24)},      // at the left edge
+        {398, 130, 24, true, QRect(339, 107, 62, 24)},   // at the right edge
+        {200, 130, 80, false, QRect(170, 101, 62, 80)},  // a text taller than the pane: its top shows
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KLineLabelBox(pane, c.centre, c.row, 60, c.height, c.above), c.expected) << c.centre << "," << c.row;
+}

@@ -205,9 +205,9 @@ TEST_F(HistoryEndToEnd, ABuildStoppedByCtrlCAndRunAgainEqualsOneUninterruptedBui
     QProcess p;
     p.start(BuildPath(TIKVANE_CLI_PATH), args(folder, "build") + range());
     ASSERT_TRUE(p.waitForStarted());
-    // Once the first day is written, in the middle of the second one's replay.
+    // Once the first day (the newest) is written, in the middle of the second one's replay.
     QByteArray said;
-    const QByteArray second = text(s_days[1]).toLatin1() + ": ";
+    const QByteArray second = text(s_days[s_days.size() - 2]).toLatin1() + ": ";
     while (!said.contains(second) && p.state() == QProcess::Running) {
         p.waitForReadyRead(50);
         said += p.readAllStandardError();
@@ -219,8 +219,8 @@ TEST_F(HistoryEndToEnd, ABuildStoppedByCtrlCAndRunAgainEqualsOneUninterruptedBui
     EXPECT_EQ(p.exitCode(), 1) << said.toStdString();
     const QList<QByteArray> lines = said.trimmed().split('\n');
     EXPECT_TRUE(lines.back().startsWith("tikvane-cli: interrupted")) << said.toStdString();
-    // Only whole days: the first, as the clean build wrote it.
-    const std::string first = "WHERE date = " + std::to_string(s_days[0]);
+    // Only whole days: the newest, as the clean build wrote it.
+    const std::string first = "WHERE date = " + std::to_string(s_days.back());
     EXPECT_EQ(rowsOf(database(folder)), rowsOf(database(*s_folder), first));
 
     const CliRun resumed = cli(args(folder, "build") + range());
@@ -239,6 +239,42 @@ TEST_F(HistoryEndToEnd, AWeekdayWithoutTicksIsReportedAndSkipped) {
     EXPECT_TRUE(run.err.contains(friday.toLatin1() + ": no ticks") && run.err.contains("skipped")) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("0 days written, 1 without trades skipped")) << run.err.toStdString();
     EXPECT_TRUE(rowsOf(database(folder)).empty());
+    // Noted: a rerun asks nothing of it, unless told to ask again.
+    const QStringList again = args(folder, "build") + QStringList{QStringLiteral("--from"), friday, QStringLiteral("--to"), friday};
+    const CliRun rerun = cli(again);
+    ASSERT_EQ(rerun.exitCode, 0) << rerun.err.toStdString();
+    EXPECT_TRUE(rerun.err.contains("noted without ticks (1 days") && rerun.err.contains("nothing to fetch"))
+        << rerun.err.toStdString();
+    EXPECT_FALSE(rerun.err.contains("requests answered")) << "no request at all";
+    const CliRun retried = cli(again + QStringList{QStringLiteral("--retry-empty")});
+    ASSERT_EQ(retried.exitCode, 0) << retried.err.toStdString();
+    EXPECT_TRUE(retried.err.contains(friday.toLatin1() + ": no ticks")) << retried.err.toStdString();
+}
+
+// A second build of a folder while one runs is refused in one line; the first goes on.
+TEST_F(HistoryEndToEnd, TwoBuildsOfOneFolderDoNotRunAtOnce) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
+    sameDirectory(folder);
+    QProcess first;
+    first.start(BuildPath(TIKVANE_CLI_PATH), args(folder, "build") + range());
+    ASSERT_TRUE(first.waitForStarted());
+    QByteArray said;
+    while (!said.contains("requests answered") && first.state() == QProcess::Running) {
+        first.waitForReadyRead(50);
+        said += first.readAllStandardError();
+    }
+    ASSERT_EQ(first.state(), QProcess::Running) << said.toStdString();
+    const CliRun second = cli(args(folder, "build") + range());
+    EXPECT_EQ(second.exitCode, 1);
+    const QList<QByteArray> lines = second.err.trimmed().split('\n');
+    EXPECT_EQ(lines.size(), 1) << second.err.toStdString();
+    EXPECT_TRUE(lines.back().contains("another build of ") && lines.back().contains("flow.sqlite is running (process " +
+                                                                                  QByteArray::number(first.processId())))
+        << second.err.toStdString();
+    ASSERT_TRUE(first.waitForFinished(600000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_EQ(rowsOf(database(folder)), rowsOf(database(*s_folder)));
 }
 
 TEST_F(HistoryEndToEnd, ShowWritesAStocksDaysAsTheDatabaseHoldsThem) {
@@ -276,11 +312,18 @@ TEST_F(HistoryEndToEnd, ImportAddsSavedDaysAndKeepsBuiltOnes) {
     sameDirectory(folder);
     const QString built = text(s_days[2]);
     ASSERT_EQ(cli(args(folder, "build") + QStringList{QStringLiteral("--from"), built, QStringLiteral("--to"), built}).exitCode, 0);
+    // The saved replays of two days, made elsewhere (a saved replay is a day of its own
+    // folder's history too).
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), elsewhere.path()}));
+    sameDirectory(elsewhere);
     for (const std::uint32_t day : {s_days[1], s_days[2]}) {
-        QStringList replay = args(folder, "build").mid(2) + QStringList{QStringLiteral("--date"), text(day), QStringLiteral("--save")};
+        QStringList replay = args(elsewhere, "build").mid(2) + QStringList{QStringLiteral("--date"), text(day), QStringLiteral("--save")};
         replay.prepend(QStringLiteral("replay"));
         ASSERT_EQ(cli(replay).exitCode, 0);
     }
+    std::filesystem::copy(std::filesystem::path(elsewhere.path().toStdString()) / "zijin",
+                          std::filesystem::path(folder.path().toStdString()) / "zijin");
     // A saved day's rows differ from the built ones only by their source.
     const std::string saved = "WHERE date = " + std::to_string(s_days[1]), kept = "WHERE date = " + built.toStdString();
     auto expected = rowsOf(database(*s_folder), saved);

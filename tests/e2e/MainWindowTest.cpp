@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,11 +32,14 @@
 #include "../support/TdxsimProcess.h"
 #include "AnalysisArchive.h"
 #include "AnalysisData.h"
+#include "CivilDate.h"
 #include "DayDownloadWindow.h"
 #include "FileIo.h"
 #include "FlowDatabase.h"
 #include "GpData.h"
 #include "GridView.h"
+#include "HistoryBuildModel.h"
+#include "HistoryBuildWindow.h"
 #include "IniFile.h"
 #include "KLineWindow.h"
 #include "KeyboardWizardWindow.h"
@@ -44,6 +49,7 @@
 #include "PanelWidget.h"
 #include "PostMarketWindow.h"
 #include "Program.h"
+#include "ReplayModel.h"
 #include "ReplayWindow.h"
 #include "RichLines.h"
 #include "ScreeningWindow.h"
@@ -100,7 +106,7 @@ TEST_F(MainWindowFixture, LogsInAndShowsTheWatchListsFlows) {
     clickRow(2);
     EXPECT_EQ(program->model.quote.CurrentCode, "002155");
     const auto expectedCount = [&](std::string_view code) {
-        return std::to_string(std::min<std::size_t>(6000, groundTruth(std::string(code).c_str(), "14:30").size()));
+        return std::to_string(groundTruth(std::string(code).c_str(), "14:30").size());  // the whole day so far
     };
     std::map<int, std::string> counts;
     for (int row = 2; row <= 6; ++row) counts[row] = expectedCount(quote().cell(1, row));
@@ -168,7 +174,7 @@ TEST_F(MainWindowFixture, AWizardPickIsPolledAndBookedAsTheNewStock) {
     // Its own price, turnover and DDX after its refresh cycle.
     const std::vector<GroundTruthTrade> day = groundTruth("000001", "14:30");
     ASSERT_GT(day.size(), 1000u);
-    const std::size_t counted = std::min<std::size_t>(6000, day.size());
+    const std::size_t counted = day.size();  // the whole day so far
     ASSERT_TRUE(pumpUntil([&] { return quote().cell(135, 4) == std::to_string(counted) && !quote().cell(4, 4).empty(); },
                           30000));
     const float floatShares = *numbers::parseFloat(quote().cell(15, 4));
@@ -340,6 +346,18 @@ TEST_F(MainWindowFixture, TheReplayFillsItsTableWhileThePollingWaits) {
         for (int r = 3; r < replay.SGStock.rowCount(); ++r)
             sorted = sorted && *numbers::parseFloat(replay.SGStock.cell(5, r - 1)) >= *numbers::parseFloat(replay.SGStock.cell(5, r));
         EXPECT_EQ(replay.SGStock.cell(0, 2), "1");
+        EXPECT_EQ(dialog.labDay->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 的资金复盘"));
+        // 保存数据: the files, and the day in the fund-flow history.
+        dialog.btnSave->click();
+        std::unique_ptr<FlowDatabase> db;
+        const Status opened = FlowDatabase::open(FlowDatabase::file(program->programFolder), db, FlowAccess::Read);
+        EXPECT_TRUE(opened.isOk()) << opened.message();
+        std::vector<FlowRow> saved;
+        if (db) {
+            EXPECT_TRUE(db->day(civil::yyyymmdd(QDate::currentDate()), saved).isOk());
+        }
+        EXPECT_EQ(saved.size(), FlowRowsOfTable(replay.SGStock, 0, "").size());
+        EXPECT_GT(saved.size(), 200u);
         pumpFor(300);
         const QString shots = BuildPath(SCREENSHOT_DIR);
         QDir().mkpath(shots);
@@ -676,7 +694,7 @@ TEST_F(MainWindowFixture, TheFlowHistoryItemTellsOfAMissingOrDamagedHistory) {
     EXPECT_GT(program->klineModel.count(), 0);
     EXPECT_FALSE(std::filesystem::exists(file)) << "not created by looking";
     ASSERT_EQ(said.size(), 1u);
-    EXPECT_NE(said[0].find("history build"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("建立资金历史"), std::string::npos) << said[0];
 
     const std::string junk(8192, 'x');
     ASSERT_TRUE(fileio::writeFileAtomically(file, junk).isOk());
@@ -746,6 +764,71 @@ TEST_F(MainWindowFixture, TheExitQuestionsOkDownloadsTheDayLinesWhileThePollingW
     });
     w.mmClickAll(12);
     EXPECT_FALSE(program->model.DayDownloadRunning);
+}
+
+// 数据分析 → 建立资金历史…: the range built day by day over the program's connection while
+// the polling waits, newest first, into flow.sqlite; the K-line chart's flow pane then
+// shows those days, with their table beside the chart.
+TEST_F(MainWindowFixture, TheHistoryBuildWindowFillsTheHistoryTheChartShows) {
+    ASSERT_TRUE(pumpUntil([&] { return program->model.MarketInitCounter == 2; }));
+    TfrmStockModel& directory = program->stockModel;
+    directory.SGStock.setRowCount(120);  // the directory's first stocks keep it short
+    indexStockDirectory(directory.SGStock, directory.index);
+    bool built = false;
+    std::vector<std::string> lines;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<HistoryBuildWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("建立资金历史"));
+        const HistoryRange range = DefaultHistoryRange(QDate::currentDate());
+        EXPECT_EQ(window->dtpTo->date(), range.to);
+        window->dtpFrom->setDate(QDate(2026, 12, 9));
+        window->dtpTo->setDate(QDate(2026, 12, 10));
+        window->btnStart->click();
+        EXPECT_TRUE(program->model.ReplayActive) << "the polling waits";
+        built = pumpUntil([&] { return window->model() && window->model()->finished(); }, 300000);
+        window->syncFromModel();
+        if (window->model()) lines = window->model()->lines();
+        const QString shots = BuildPath(SCREENSHOT_DIR);
+        QDir().mkpath(shots);
+        for (const QSize size : {QSize(1024, 641), QSize(1920, 1080)}) {
+            window->resize(size);
+            pumpFor(100);
+            EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/history-build-%1x%2.png").arg(size.width()).arg(size.height())));
+        }
+        window->reject();
+    });
+    program->frmMain->mmClickAll(45);
+    ASSERT_TRUE(built);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].starts_with("20261210: ") && lines[1].starts_with("20261209: ")) << "newest first";
+    EXPECT_FALSE(program->model.ReplayActive);
+    std::unique_ptr<FlowDatabase> db;
+    ASSERT_TRUE(FlowDatabase::open(FlowDatabase::file(program->programFolder), db, FlowAccess::Read).isOk());
+    std::vector<std::uint32_t> days;
+    ASSERT_TRUE(db->days(days).isOk());
+    EXPECT_EQ(days, (std::vector<std::uint32_t>{20261209, 20261210}));
+
+    // The flow pane and its table of days, of a stock the build replayed.
+    std::string code, name;
+    for (int i = 0; i < directory.SGStock.rowCount() && code.empty(); ++i)
+        if (ReplayRequestOfRow(directory.SGStock, i)) {
+            code = directory.SGStock.cell(0, i);
+            name = directory.SGStock.cell(1, i);
+        }
+    TfrmMain& w = *program->frmMain;
+    w.currentDate = [] { return QDate(2026, 12, 11); };
+    KLineChartModel& k = program->klineModel;
+    k.ShowFlow = true;
+    w.showKLineOf(code, name, true);
+    EXPECT_EQ(k.flowDays().size(), 2u) << code;
+    w.showNormal();
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        w.resize(size);
+        pumpFor(200);
+        EXPECT_TRUE(w.grab().save(BuildPath(SCREENSHOT_DIR) +
+                                  QStringLiteral("/flow-history-%1x%2.png").arg(size.width()).arg(size.height())));
+    }
 }
 
 TEST_F(MainWindowFixture, TheExitQuestionsCancelEndsTheProcessASecondLater) {

@@ -199,3 +199,45 @@ TEST(ReplayEndToEnd, APastDayIsBookedFromThatDaysTicksAndSavedUnderItsDate) {
             root, QDate::fromString(other, QStringLiteral("yyyyMMdd")))));
     }
 }
+
+// A past day's bar is found in one request however far back the day lies: a replay of a
+// day five years back asks for as many day lines as one of last week, one request a stock.
+TEST(ReplayEndToEnd, ADayFiveYearsBackCostsOneDayLineRequestAStock) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
+    const std::filesystem::path root = folder.path().toStdString();
+    // Every 150th stock of the directory.
+    TextGrid band(0, 0);
+    ASSERT_TRUE(readTableFile(root / "band.bin", band).isOk());
+    std::vector<TextGrid::Row> kept;
+    for (int r = 0; r < band.rowCount(); r += 150) kept.push_back(band.row(r));
+    band.replaceCells(band.columnCount(), std::move(kept));
+    ASSERT_TRUE(writeTableFile(band, root / "band.bin").isOk());
+    const SyntheticMarket market(1, 20261211);
+    TdxsimProcess& server = SharedTdxsim();
+    for (const std::uint32_t date : {20261204u, 20211110u}) {
+        SCOPED_TRACE(date);
+        QProcess cli;
+        cli.start(BuildPath(TIKVANE_CLI_PATH), replayArgs(server.port(), folder.path()) +
+                                                    QStringList{QStringLiteral("--date"), QString::number(date)});
+        ASSERT_TRUE(cli.waitForFinished(600000));
+        const QByteArray said = cli.readAllStandardError();
+        ASSERT_EQ(cli.exitCode(), 0) << said.toStdString();
+        // "replay: N stocks, R requests, ...": R less each stock's tick windows (the newest,
+        // and one more for each full one) is the day-line requests.
+        const QByteArray summary = said.mid(said.lastIndexOf("replay: "));
+        const int stocks = summary.mid(8).split(' ').front().toInt();
+        const int requests = summary.mid(summary.indexOf(" stocks, ") + 9).split(' ').front().toInt();
+        int windows = 0, replayed = 0;
+        for (int i = 0; i < band.rowCount(); ++i) {
+            if (!ReplayRequestOfRow(band, i)) continue;
+            ++replayed;
+            const std::string code(band.cell(0, i));
+            const std::size_t trades = market.tradesOn(*market.find(code[0] == '6' ? 1 : 0, code), date).size();
+            windows += trades > 0 ? static_cast<int>(trades / TfrmAnalyzeModel::kWindow) + 1 : 0;
+        }
+        ASSERT_EQ(stocks, replayed);
+        ASSERT_GT(stocks, 20);
+        EXPECT_EQ(requests - windows, stocks) << summary.toStdString();
+    }
+}

@@ -10,16 +10,20 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 
 #include "../support/BlackHole.h"
 #include "../support/PortKeeper.h"
 #include "../support/ReferenceFlow.h"
 #include "../support/ScriptedServer.h"
 #include "../support/TdxsimProcess.h"
+#include "FlowDatabase.h"
 #include "Numbers.h"
 #include "RealTimeSession.h"
 #include "StartModel.h"
+#include "TableFile.h"
 #include "WatchListModel.h"
 
 namespace {
@@ -66,7 +70,8 @@ TEST_F(WatchEndToEnd, FirstRefreshCycleMatchesTheGroundTruth) {
     ASSERT_TRUE(LoginStep03(model, session.client()));
 
     TextGrid& grid = model.quote.SGStock;
-    const auto expectedCount = [&](int row) { return std::min<std::size_t>(6000, truth[std::string(grid.cell(1, row))].size()); };
+    // The whole day so far, however busy the stock.
+    const auto expectedCount = [&](int row) { return truth[std::string(grid.cell(1, row))].size(); };
     model.TickRefreshCounter = 100;  // as selecting a row does: the cycle runs on the next tick
     ASSERT_TRUE(pumpUntil([&] {
         for (int row = 2; row <= 6; ++row)
@@ -131,10 +136,67 @@ TEST_F(WatchEndToEnd, BehindASlowServerEveryRowGetsItsQuoteAndItsFlows) {
         ASSERT_FALSE(day.empty());
         EXPECT_EQ(cells[4].toStdString(), numbers::formatFixed(day.back().price / 1000.0, 2));
         ReferenceRow reference(*numbers::parseFloat(cells[15].toStdString()));
-        for (std::size_t i = day.size() - std::min<std::size_t>(6000, day.size()); i < day.size(); ++i)
-            reference.book(day[i]);
+        for (const GroundTruthTrade& t : day) reference.book(t);
         for (int c = 42; c < kQuoteColumnCount; ++c) ASSERT_EQ(cells[c].toStdString(), reference.text(c)) << "column " << c;
         for (const int c : {5, 6, 7}) EXPECT_EQ(cells[c].toStdString(), reference.text(c)) << "column " << c;
+    }
+}
+
+// After the close the watch, the replay and the history give every watched stock the same
+// figures: each books the whole day's trades with the same rules.
+TEST(WatchAfterTheClose, TheWatchedFlowsAreTheReplaysAndTheHistorysRows) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
+    const std::filesystem::path root = folder.path().toStdString();
+    // The directory of the five watched stocks only, so the replay is short.
+    const std::vector<std::string> watched{"002155", "600489", "600030", "600111", "000630"};
+    TextGrid band(0, 0);
+    ASSERT_TRUE(readTableFile(root / "band.bin", band).isOk());
+    std::vector<TextGrid::Row> rows;
+    for (int r = 0; r < band.rowCount(); ++r)
+        if (std::ranges::find(watched, std::string(band.cell(0, r))) != watched.end()) rows.push_back(band.row(r));
+    ASSERT_EQ(rows.size(), watched.size());
+    band.replaceCells(band.columnCount(), std::move(rows));
+    ASSERT_TRUE(writeTableFile(band, root / "band.bin").isOk());
+    TdxsimProcess& server = SharedTdxsim();  // after the close: the whole day
+    const QString port = QString::number(server.port());
+    const auto run = [&](const QStringList& args) {
+        QProcess p;
+        p.start(BuildPath(TIKVANE_CLI_PATH), args);
+        EXPECT_TRUE(p.waitForFinished(600000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        std::map<std::string, QList<QByteArray>> byCode;
+        for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> cells = line.split('\t');
+            if (cells.size() == kQuoteColumnCount) byCode[cells[1].toStdString()] = cells;
+        }
+        return byCode;
+    };
+    const auto watch = run({QStringLiteral("watch"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                            port, QStringLiteral("--folder"), folder.path(), QStringLiteral("--seconds"), QStringLiteral("3"),
+                            QStringLiteral("--every"), QStringLiteral("60"), QStringLiteral("--tsv")});
+    const auto replay = run({QStringLiteral("replay"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                             port, QStringLiteral("--folder"), folder.path(), QStringLiteral("--save"), QStringLiteral("--tsv")});
+    std::unique_ptr<FlowDatabase> db;
+    ASSERT_TRUE(FlowDatabase::open(FlowDatabase::file(root), db, FlowAccess::Read).isOk());
+    std::vector<std::uint32_t> days;
+    ASSERT_TRUE(db->days(days).isOk());
+    ASSERT_EQ(days.size(), 1u) << "the saved replay is the day of the history";
+    std::vector<FlowRow> history;
+    ASSERT_TRUE(db->day(days[0], history).isOk());
+    ASSERT_EQ(history.size(), watched.size());
+    for (const FlowRow& row : history) {
+        SCOPED_TRACE(row.code);
+        ASSERT_TRUE(watch.contains(row.code) && replay.contains(row.code));
+        const QList<QByteArray>& watchedRow = watch.at(row.code);
+        const QList<QByteArray>& replayed = replay.at(row.code);
+        for (int c = 42; c < kQuoteColumnCount; ++c) EXPECT_EQ(watchedRow[c], replayed[c]) << "column " << c;
+        for (const int c : {5, 6, 7}) EXPECT_EQ(watchedRow[c], replayed[c]) << "column " << c;
+        for (std::size_t k = 0; k < FlowColumns().size(); ++k) {
+            const FlowColumn& column = FlowColumns()[k];
+            if (column.tableColumn < 42) continue;  // the price cells: the replay's from the day's bar
+            EXPECT_EQ(row.values[k], *numbers::parseFloat(watchedRow[column.tableColumn].toStdString())) << column.name;
+        }
     }
 }
 
@@ -276,15 +338,17 @@ TEST_F(WatchEndToEnd, ChartsAreDrawnFromTheCommandLine) {
     EXPECT_EQ(index.first, 0) << index.second.toStdString();
     EXPECT_EQ(index.second, QString());
     EXPECT_EQ(QImage(minute).size(), QSize(800, 400));
-    // A past day's minute chart: the day before's; one before the server's history fails.
+    // A past day's minute chart, however far back; one before the server's history fails.
     const auto pastDay = [&](const char* date) {
         return cli({QStringLiteral("chart"), QStringLiteral("minute"), QStringLiteral("600489"), QStringLiteral("--host"),
                     QStringLiteral("127.0.0.1"), QStringLiteral("--port"), port, QStringLiteral("--folder"), dir,
                     QStringLiteral("--date"), QString::fromLatin1(date), QStringLiteral("--out"), kline});
     };
-    QFile::remove(kline);
-    EXPECT_EQ(pastDay("20261210").first, 0);
-    EXPECT_EQ(QImage(kline).size(), QSize(800, 400));
+    for (const char* day : {"20261210", "20211110"}) {  // the day before, and five years back
+        QFile::remove(kline);
+        EXPECT_EQ(pastDay(day).first, 0) << day;
+        EXPECT_EQ(QImage(kline).size(), QSize(800, 400)) << day;
+    }
     oneLine(pastDay("20100104"), "has no minute lines of 600489 on 20100104");
 }
 

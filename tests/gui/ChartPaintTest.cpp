@@ -150,7 +150,8 @@ TEST(KLinePainting, TheFlowPaneStacksEachDaysClassesUnderItsCandle) {
     const QRect area = layout.cell(0, 4).adjusted(0, 2 + 13, 0, -2);  // below the read-out strip
     const FlowRange range = chart.VisibleFlowRange();
     ASSERT_DOUBLE_EQ(range.top, 1000);
-    const QColor fuchsia(255, 0, 255), blue(0, 160, 255);
+    // Inflows red, outflows green; the smaller the orders, the darker the shade.
+    const QColor superIn(255, 10, 10), superOut(10, 255, 10), smallIn(70, 10, 10), smallOut(10, 70, 10);
     for (const int back : {0, 1, 2}) {
         const int e = chart.VisibleCount() - 1 - back;
         const int x = chart.candleCentre(e);
@@ -160,16 +161,16 @@ TEST(KLinePainting, TheFlowPaneStacksEachDaysClassesUnderItsCandle) {
             EXPECT_EQ(image.pixelColor(x + 2, below), kBlack);
             continue;
         }
-        EXPECT_EQ(image.pixelColor(x + 2, above), back == 0 ? fuchsia : blue) << back;
-        EXPECT_EQ(image.pixelColor(x + 2, below), back == 0 ? blue : fuchsia) << back;
+        EXPECT_EQ(image.pixelColor(x + 2, above), back == 0 ? superIn : smallIn) << back;
+        EXPECT_EQ(image.pixelColor(x + 2, below), back == 0 ? smallOut : superOut) << back;
         // Each day's DDX, though its neighbours are missing and no line joins it.
         const int ddx = FlowValueToY(area, range.ddxTop, chart.FlowAt(e)->ddx);
         EXPECT_EQ(image.pixelColor(area.left() + x, ddx), kWhite) << "the DDX of " << back;
         if (back > 0) continue;
         const std::array<QRect, 4> boxes = FlowBarBoxes(area, range, *chart.FlowAt(e), 0, 1);
-        EXPECT_EQ(image.pixelColor(x + 2, boxes[0].top() + 1), fuchsia) << "the bar's top";
+        EXPECT_EQ(image.pixelColor(x + 2, boxes[0].top() + 1), superIn) << "the bar's top";
         EXPECT_EQ(image.pixelColor(x + 2, boxes[0].top() - 2), kBlack);
-        EXPECT_EQ(image.pixelColor(x + 2, boxes[3].bottom() - 1), blue) << "its bottom";
+        EXPECT_EQ(image.pixelColor(x + 2, boxes[3].bottom() - 1), smallOut) << "its bottom";
         EXPECT_EQ(image.pixelColor(x + 2, boxes[3].bottom() + 2), kBlack);
     }
 }

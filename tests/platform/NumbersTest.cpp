@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
+
 #include "Numbers.h"
 
 using numbers::formatFloat;
@@ -41,4 +44,11 @@ TEST(Numbers, ParseTellsFailureFromZero) {
     EXPECT_EQ(parseInt("\t-17\r\n"), -17);
     EXPECT_EQ(parseInt("2147483647"), 2147483647);
     for (const char* bad : {"", "1.0", "2147483648", "12a", "+"}) EXPECT_FALSE(parseInt(bad)) << bad;
+}
+
+TEST(Numbers, ThousandsAreMarked) {
+    const std::pair<std::int64_t, const char*> cases[] = {{0, "0"},           {999, "999"},         {1000, "1,000"},
+                                                          {10579, "10,579"},  {-1234567, "-1,234,567"},
+                                                          {-100, "-100"},     {INT64_MIN, "-9,223,372,036,854,775,808"}};
+    for (const auto& [value, text] : cases) EXPECT_EQ(numbers::groupThousands(value), text) << value;
 }

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDate>
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 
@@ -57,6 +58,16 @@ int runAnalysisCommand(int argc, char** argv, const std::vector<std::string>& ar
         }
         for (const AnalysisSourceDay& d : used)
             std::cout << dayText(d.day) << "  " << (d.source == AnalysisSourceDay::History ? "flow.sqlite" : "zijin") << '\n';
+        // The weekdays of the range that neither held.
+        std::string missing;
+        int left = 0;
+        for (QDate d = *from; d <= to.value_or(QDate::currentDate()); d = d.addDays(1)) {
+            if (d.dayOfWeek() > 5 || std::ranges::any_of(used, [&](const AnalysisSourceDay& u) { return u.day == d; })) continue;
+            if (++left <= 20) missing += (missing.empty() ? "" : ", ") + dayText(d);
+        }
+        if (left > 0)
+            std::cerr << "analysis: " << left << " weekdays of the range are in neither flow.sqlite nor zijin and were left out: "
+                      << missing << (left > 20 ? ", …" : "") << '\n';
     } else {
         std::vector<QDate> used;
         if (const Status built = BuildAnalysisData(root, days.value_or(10), &used); !built.isOk()) {

@@ -12,7 +12,9 @@
 #include <variant>
 
 #include "Canvas.h"
+#include "CivilDate.h"
 #include "CliModels.h"
+#include "DayBarSeek.h"
 #include "GuiThread.h"
 #include "KLineChartPainter.h"
 #include "KLineFlowHistory.h"
@@ -142,23 +144,30 @@ int klineChart(const ChartOptions& o, const std::filesystem::path& folder) {
     return 0;
 }
 
-// A past day's minute chart: its previous close from the day lines (asked for back to that
-// day), then its minute lines.
+// A past day's minute chart: its previous close from its day lines (the day's bar found
+// among them in a request or a few, however far back), then its minute lines.
 int pastMinuteChart(const ChartOptions& o, const TfrmStockModel& directory, RealTimeSession& session, QSize size) {
     const std::string dayText = o.date.toString(QStringLiteral("yyyyMMdd")).toStdString();
     const auto date = static_cast<std::uint32_t>(std::stoul(dayText));
     const bool shanghai = o.code[0] == '5' || o.code[0] == '6' || o.code[0] == '9';
     const std::string key = o.code + (shanghai ? "SH" : "SZ");
+    DayBarSeek seek(date, civil::yyyymmdd(QDate::currentDate()));
+    std::optional<DayBarSeek::Window> asked = seek.first();
     std::optional<float> prevClose;
     bool daysIn = false;
-    session.onDays = [&](TCallBackStockInfo&, std::span<const TTDX_DAYInfo> days) {
-        for (std::size_t i = 1; i < days.size(); ++i)
-            if (days[i].Date == date) prevClose = days[i - 1].Close;
-        daysIn = true;
+    // The day lines of a reply (an empty one raises no event), then the reply's end.
+    std::vector<TTDX_DAYInfo> lines;
+    session.onDays = [&](TCallBackStockInfo&, std::span<const TTDX_DAYInfo> days) { lines.assign(days.begin(), days.end()); };
+    MainModel& model = session.model();
+    model.DayReplyHandled = [&](const TTDX_MSG& request, bool whole) {
+        if (!asked || request.MsgType != CMD_DAYS) return;
+        asked = whole ? seek.next(*asked, lines) : std::nullopt;
+        lines.clear();
+        if (asked) session.client().Request_DAYS(key, shanghai, asked->start, asked->count);
+        prevClose = seek.found() ? seek.prevClose() : std::nullopt;
+        daysIn = !asked;
     };
-    qint64 weekdays = 0;
-    for (QDate d = o.date; d <= QDate::currentDate() && weekdays < 800; d = d.addDays(1)) weekdays += d.dayOfWeek() <= 5;
-    session.client().Request_DAYS(key, shanghai, 0, static_cast<std::uint32_t>(std::max<qint64>(2, weekdays + 1)));
+    session.client().Request_DAYS(key, shanghai, asked->start, asked->count);
     MinuteCharts charts;
     bool minutesIn = false, drawn = false;
     const std::string name = nameOf(directory, o.code);
@@ -177,6 +186,8 @@ int pastMinuteChart(const ChartOptions& o, const TfrmStockModel& directory, Real
         WaitProcessingMessages(20);
     }
     session.stop();
+    model.DayReplyHandled = nullptr;
+    session.onDays = nullptr;
     const std::string server = o.host + ":" + std::to_string(o.port);
     if (!daysIn || !minutesIn) return fail("no answer from " + server + " for " + o.code + " of " + dayText);
     if (!drawn) return fail(server + " has no minute lines of " + o.code + " on " + dayText + (prevClose ? "" : " (no day line)"));

@@ -16,6 +16,7 @@
 #include "CivilDate.h"
 #include "CliModels.h"
 #include "FlowDatabase.h"
+#include "HistoryBuildModel.h"
 #include "Numbers.h"
 #include "RealTimeSession.h"
 #include "ReplayModel.h"
@@ -64,140 +65,105 @@ std::optional<int> intOption(const Options& o, const std::string& name, int fall
 
 std::string seconds(qint64 ms) { return numbers::formatFixed(static_cast<double>(ms) / 1000.0, 1) + " s"; }
 
-std::string groupThousands(long long n) {
-    std::string digits = std::to_string(n);
-    for (int at = static_cast<int>(digits.size()) - 3; at > (n < 0 ? 1 : 0); at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
-}
-
 int fail(const std::string& message) {
     std::cerr << "tikvane-cli: " << message << '\n';
     return 1;
 }
 
-// An existing history for reading: show and top never make a new file.
+// An existing history for reading: show and top never write, nor make a new file.
 Status openExisting(const std::filesystem::path& folder, std::unique_ptr<FlowDatabase>& db) {
     const std::filesystem::path file = FlowDatabase::file(folder);
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
         return Status::error("no fund-flow history at " + file.string() + "; tikvane-cli history build makes it");
-    return FlowDatabase::open(file, db);
+    return FlowDatabase::open(file, db, FlowAccess::Read);
 }
 
 int build(int argc, char** argv, const Options& o) {
     const std::optional<QDate> from = dateOption(o, "--from"), toGiven = dateOption(o, "--to");
     const std::optional<int> port = intOption(o, "--port", 7709, 1, 65535);
-    const std::optional<int> connections = intOption(o, "--connections", 0, 1, kMostConnections);
     const std::optional<int> interval = intOption(o, "--interval", -1, 0, 60000);
-    if (!from || !from->isValid() || !toGiven || !port || !connections || !interval || !o.plain.empty()) return 2;
+    if (!from || !from->isValid() || !toGiven || !port || !interval || !o.plain.empty()) return 2;
+    const std::optional<int> connections = intOption(o, "--connections", 0, 1, kMostConnections);
+    if (!connections)
+        return fail("--connections " + o.values.at("--connections") + ": a whole number from 1 to " +
+                    std::to_string(kMostConnections));
     QCoreApplication app(argc, argv);
     const QDate today = QDate::currentDate();
     // Today's ticks are still coming in until the close; its history is built the day after.
     const QDate to = toGiven->isValid() ? *toGiven : today.addDays(-1);
-    if (to >= today) return fail(to.toString(QStringLiteral("yyyyMMdd")).toStdString() + " is not a past day");
-    if (*from > to) return fail("--from is after --to");
+    const auto text = [](const QDate& d) { return std::to_string(civil::yyyymmdd(d)); };
+    if (*from >= today) return fail("--from " + text(*from) + " is in the future: the history holds past days");
+    if (to >= today) return fail(text(to) + " is not a past day");
+    if (*from > to) return fail("--from " + text(*from) + " is after --to " + text(to));
     const std::filesystem::path folder = FolderOrProgramFolder(o.values.count("--folder") ? o.values.at("--folder") : "");
-    std::unique_ptr<FlowDatabase> db;
-    if (Status s = FlowDatabase::open(FlowDatabase::file(folder), db); !s.isOk()) return fail(s.message());
-    std::vector<std::uint32_t> stored;
-    if (Status s = db->days(stored); !s.isOk()) return fail(s.message());
-    std::vector<std::uint32_t> wanted;
-    for (QDate d = *from; d <= to; d = d.addDays(1)) {
-        const std::uint32_t date = civil::yyyymmdd(d);
-        if (d.dayOfWeek() <= 5 && !std::binary_search(stored.begin(), stored.end(), date)) wanted.push_back(date);
-    }
-    const std::string range = std::to_string(civil::yyyymmdd(*from)) + "-" + std::to_string(civil::yyyymmdd(to));
-    if (wanted.empty()) {
-        std::cerr << "history: every trading day of " << range << " is in " << FlowDatabase::file(folder).string()
-                  << "; nothing to fetch\n";
-        return 0;
-    }
-    std::cerr << "history: " << wanted.size() << " days of " << range << " to replay\n";
 
     CliModels models(folder);
     if (!models.status.isOk()) return fail(models.status.message());
     MainModel& model = models.model;
     RealTimeSession session(model);
     session.setRequestInterval(*interval >= 0 ? *interval : ReadRequestInterval(folder));
+    HistoryBuildModel history(model, models.directory, folder);
+    HistoryBuildModel::Options options;
+    options.from = *from;
+    options.to = to;
+    options.retryEmpty = std::count(o.flags.begin(), o.flags.end(), "--retry-empty") > 0;
+    options.connections = *connections ? *connections : ReadConnections(folder);
+    options.interval = session.requestInterval();
+    if (Status s = history.prepare(options); !s.isOk()) return fail(s.message());
+    const std::string range = text(*from) + "-" + text(to);
+    const std::string file = FlowDatabase::file(folder).string();
+    if (history.days().empty()) {
+        std::cerr << "history: every trading day of " << range << " is in " << file;
+        if (history.daysNotedEmpty() > 0)
+            std::cerr << " or noted without ticks (" << history.daysNotedEmpty() << " days; --retry-empty asks again)";
+        std::cerr << "; nothing to fetch\n";
+        return 0;
+    }
+    std::cerr << "history: " << history.days().size() << " days of " << range << " to replay, newest first";
+    if (history.daysNotedEmpty() > 0)
+        std::cerr << " (" << history.daysNotedEmpty() << " noted without ticks are left out; --retry-empty asks again)";
+    std::cerr << '\n';
+    if (history.days().size() > 60) {
+        const HistoryBuildModel::Estimate e = history.estimate();
+        std::cerr << "history: about " << numbers::groupThousands(std::llround(e.requests)) << " requests; at "
+                  << options.interval << " ms a request on " << options.connections << " connection"
+                  << (options.connections == 1 ? "" : "s") << " about " << HistoryBuildModel::durationText(e.seconds)
+                  << " (config.ini [Tikvane] RequestInterval and Connections, or --interval and --connections, make it faster)\n";
+    }
+
     TTDXManager& client = session.client();
     client.Host = o.values.count("--host") ? o.values.at("--host") : "";
     if (client.Host.empty())
         if (const Status listed = ServerToUse(folder, client.Host); !listed.isOk()) return fail(listed.message());
     client.Port = *port;
-    const std::string server = client.Host + ":" + std::to_string(client.Port);
     session.start();
     if (!LoginStep03(model, client)) return fail(model.start.failure);
 
     // Ctrl-C ends the day being replayed without writing it: the history keeps whole days.
     std::signal(SIGINT, [](int) { g_interrupted = 1; });
     std::signal(SIGTERM, [](int) { g_interrupted = 1; });
-    QElapsedTimer overall;
-    overall.start();
-    int written = 0, skipped = 0;
-    for (std::size_t n = 0; n < wanted.size(); ++n) {
-        const std::uint32_t date = wanted[n];
-        // A model per day: nothing of one day's rows is left in the next one's.
-        TfrmAnalyzeModel replay(model, models.directory);
-        replay.Connections = *connections ? *connections : ReadConnections(folder);
-        replay.RequestInterval = session.requestInterval();
-        replay.Date = date;
-        QElapsedTimer took;
-        took.start();
-        const int stocks = replay.btnDealClick(client);
-        QTimer watch, progress;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (g_interrupted || !replay.replaying()) QCoreApplication::quit();
-        });
-        QObject::connect(&progress, &QTimer::timeout, [&] {
-            const int answered = replay.RequestsAnswered(), known = replay.RequestsKnown();
-            std::cerr << "history: " << date << ": " << answered << "/" << known << " requests answered, "
-                      << seconds(took.elapsed()) << '\n';
-        });
-        watch.start(20);
-        progress.start(1000);
-        if (!g_interrupted) QCoreApplication::exec();
-        watch.stop();
-        progress.stop();
-        replay.FormClose();
-        if (g_interrupted) {
-            session.stop();
-            return fail("interrupted during " + std::to_string(date) + ", which was not written; " + std::to_string(written) +
-                        " days were; run again to go on");
-        }
-        if (stocks == 0) return fail("the directory holds no stock to replay");
-        if (const int missing = replay.MissingStocks(); missing > 0) {
-            session.stop();
-            const std::string why = replay.ConnectionsLost() ? std::string(TfrmAnalyzeModel::kConnectionLost) + ": every connection to " + server + " was lost"
-                                                             : std::to_string(replay.DamagedReplies()) + " damaged replies from " + server;
-            return fail(std::to_string(date) + ": " + std::to_string(missing) + " of " + std::to_string(stocks) +
-                        " stocks were not replayed whole (" + why + "); the day was not written, " + std::to_string(written) +
-                        " days were; run again to go on");
-        }
-        if (replay.StocksWithTrades() == 0) {
-            ++skipped;
-            std::cerr << "history: " << date << ": no ticks at " << server
-                      << " (not a trading day, or older than the server keeps); skipped\n";
-        } else {
-            const std::vector<FlowRow> rows = FlowRowsOfTable(replay.SGStock, date, "replay");
-            if (Status s = db->writeDay(rows); !s.isOk()) {
-                session.stop();
-                return fail(s.message());
-            }
-            ++written;
-            std::cerr << "history: " << date << ": " << rows.size() << " stocks, " << groupThousands(replay.TradesBooked)
-                      << " trades in " << seconds(took.elapsed());
-        }
-        const qint64 elapsed = overall.elapsed();
-        const std::size_t done = n + 1, left = wanted.size() - done;
-        if (replay.StocksWithTrades() == 0) std::cerr << "history: ";
-        else std::cerr << "; ";
-        std::cerr << done << "/" << wanted.size() << " days, " << seconds(elapsed);
-        if (left > 0) std::cerr << ", about " << seconds(elapsed * static_cast<qint64>(left) / static_cast<qint64>(done)) << " left";
-        std::cerr << '\n';
-    }
+    history.start(client);
+    std::size_t printed = 0;
+    QTimer watch, progress;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (g_interrupted) history.cancel();
+        const bool going = history.step();
+        for (; printed < history.lines().size(); ++printed) std::cerr << "history: " << history.lines()[printed] << '\n';
+        if (!going) QCoreApplication::quit();
+    });
+    QObject::connect(&progress, &QTimer::timeout, [&] {
+        std::cerr << "history: " << history.currentDay() << ": " << history.requestsAnswered() << "/"
+                  << history.requestsKnown() << " requests answered, "
+                  << HistoryBuildModel::durationText(static_cast<double>(history.elapsedMs()) / 1000.0) << '\n';
+    });
+    watch.start(20);
+    progress.start(1000);
+    QCoreApplication::exec();
     session.stop();
-    std::cerr << "history: " << written << " days written, " << skipped << " without trades skipped, in "
-              << seconds(overall.elapsed()) << '\n';
+    if (!history.failure().empty()) return fail(history.failure());
+    std::cerr << "history: " << history.written() << " days written, " << history.skipped() << " without trades skipped, in "
+              << seconds(history.elapsedMs()) << '\n';
     return 0;
 }
 
@@ -258,11 +224,35 @@ TextGrid rowsAsGrid(const std::vector<FlowRow>& rows) {
     return grid;
 }
 
+// The columns a trader reads, amounts in 万 with two decimals: date, name, close, change,
+// net, 主力 (super-large and large), the four class nets, DDX and DMD.
+std::vector<std::vector<std::string>> rowsAsView(const std::vector<FlowRow>& rows) {
+    std::vector<std::vector<std::string>> lines{{"日期", "名称", "收盘", "涨幅%", "净流入(万)", "主力(万)", "特大单(万)",
+                                                 "大单(万)", "中单(万)", "小单(万)", "DDX", "DMD"}};
+    const auto value = [](const FlowRow& row, const char* name) { return row.values.at(FlowColumnIndex(name)); };
+    const auto wan = [](double yuan) { return numbers::formatFixed(yuan / 10000.0, 2); };
+    for (const FlowRow& row : rows) {
+        lines.push_back({std::to_string(row.date), row.name, numbers::formatFixed(value(row, "close"), 2),
+                         numbers::formatFixed(value(row, "change_pct"), 2), wan(value(row, "net")),
+                         wan(value(row, "super_net") + value(row, "large_net"))});
+        for (const char* c : {"super_net", "large_net", "medium_net", "small_net"}) lines.back().push_back(wan(value(row, c)));
+        lines.back().push_back(numbers::formatFixed(value(row, "ddx"), 2));
+        lines.back().push_back(numbers::formatFixed(value(row, "dmd"), 2));
+    }
+    return lines;
+}
+
+// As CSV or TSV every column in yuan; aligned, the trader's columns in 万 (--all: every
+// column in yuan).
 void printRows(const std::vector<FlowRow>& rows, const Options& o) {
+    const auto has = [&](const char* flag) { return std::count(o.flags.begin(), o.flags.end(), flag) > 0; };
     const TextGrid grid = rowsAsGrid(rows);
-    const bool csv = std::count(o.flags.begin(), o.flags.end(), "--csv") > 0;
-    if (csv || std::count(o.flags.begin(), o.flags.end(), "--tsv") > 0) {
-        writeTableText(std::cout, grid, csv ? TextTableFormat::Csv : TextTableFormat::Tsv);
+    if (has("--csv") || has("--tsv")) {
+        writeTableText(std::cout, grid, has("--csv") ? TextTableFormat::Csv : TextTableFormat::Tsv);
+        return;
+    }
+    if (!has("--all")) {
+        printAligned(rowsAsView(rows), 2);
         return;
     }
     std::vector<std::vector<std::string>> lines;
@@ -277,13 +267,21 @@ int show(int argc, char** argv, const Options& o) {
     const std::optional<QDate> from = dateOption(o, "--from"), to = dateOption(o, "--to");
     if (o.plain.size() != 1 || !from || !to) return 2;
     QCoreApplication app(argc, argv);
+    const std::uint32_t first = from->isValid() ? civil::yyyymmdd(*from) : 0;
+    const std::uint32_t last = to->isValid() ? civil::yyyymmdd(*to) : 99991231;
+    if (first > last) return fail("--from " + std::to_string(first) + " is after --to " + std::to_string(last));
     const std::filesystem::path folder = FolderOrProgramFolder(o.values.count("--folder") ? o.values.at("--folder") : "");
     std::unique_ptr<FlowDatabase> db;
     if (Status s = openExisting(folder, db); !s.isOk()) return fail(s.message());
     std::vector<FlowRow> rows;
-    const std::uint32_t first = from->isValid() ? civil::yyyymmdd(*from) : 0;
-    const std::uint32_t last = to->isValid() ? civil::yyyymmdd(*to) : 99991231;
     if (Status s = db->history(o.plain[0], first, last, rows); !s.isOk()) return fail(s.message());
+    if (rows.empty()) {
+        const std::string range = from->isValid() || to->isValid()
+                                      ? " from " + (first ? std::to_string(first) : std::string("its first day")) + " to " +
+                                            (to->isValid() ? std::to_string(last) : std::string("its last"))
+                                      : "";
+        return fail(FlowDatabase::file(folder).string() + " holds no day of " + o.plain[0] + range);
+    }
     printRows(rows, o);
     return 0;
 }
@@ -304,6 +302,9 @@ int top(int argc, char** argv, const Options& o) {
     if (Status s = openExisting(folder, db); !s.isOk()) return fail(s.message());
     std::vector<FlowRow> rows;
     if (Status s = db->top(civil::yyyymmdd(*date), by, *limit, rows); !s.isOk()) return fail(s.message());
+    if (rows.empty())
+        return fail(FlowDatabase::file(folder).string() + " holds no day " + std::to_string(civil::yyyymmdd(*date)) +
+                    " (tikvane-cli history build --from " + std::to_string(civil::yyyymmdd(*date)) + " makes it)");
     printRows(rows, o);
     return 0;
 }
@@ -315,21 +316,23 @@ int runHistoryCommand(int argc, char** argv, const std::vector<std::string>& arg
     const std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
     int code = 2;
     if (what == "build") {
-        if (const auto o = parseOptions(rest, {"--host", "--port", "--folder", "--from", "--to", "--connections", "--interval"}, {}))
+        if (const auto o = parseOptions(rest, {"--host", "--port", "--folder", "--from", "--to", "--connections", "--interval"},
+                                        {"--retry-empty"}))
             code = build(argc, argv, *o);
     } else if (what == "import") {
         if (const auto o = parseOptions(rest, {"--folder"}, {})) code = import(argc, argv, *o);
     } else if (what == "show") {
-        if (const auto o = parseOptions(rest, {"--folder", "--from", "--to"}, {"--csv", "--tsv"})) code = show(argc, argv, *o);
+        if (const auto o = parseOptions(rest, {"--folder", "--from", "--to"}, {"--csv", "--tsv", "--all"}))
+            code = show(argc, argv, *o);
     } else if (what == "top") {
-        if (const auto o = parseOptions(rest, {"--folder", "--date", "--by", "--limit"}, {"--csv", "--tsv"}))
+        if (const auto o = parseOptions(rest, {"--folder", "--date", "--by", "--limit"}, {"--csv", "--tsv", "--all"}))
             code = top(argc, argv, *o);
     }
     if (code == 2)
         std::cerr << "usage: tikvane-cli history build [--host H] [--port P] [--folder DIR] --from YYYYMMDD [--to YYYYMMDD]"
-                     " [--connections N] [--interval MS]\n"
+                     " [--connections N] [--interval MS] [--retry-empty]\n"
                      "       tikvane-cli history import [--folder DIR]\n"
-                     "       tikvane-cli history show CODE [--folder DIR] [--from YYYYMMDD] [--to YYYYMMDD] [--csv|--tsv]\n"
-                     "       tikvane-cli history top --date YYYYMMDD [--folder DIR] [--by COLUMN] [--limit N] [--csv|--tsv]\n";
+                     "       tikvane-cli history show CODE [--folder DIR] [--from YYYYMMDD] [--to YYYYMMDD] [--all|--csv|--tsv]\n"
+                     "       tikvane-cli history top --date YYYYMMDD [--folder DIR] [--by COLUMN] [--limit N] [--all|--csv|--tsv]\n";
     return code;
 }

@@ -56,12 +56,6 @@ std::optional<ReplayOptions> parseOptions(const std::vector<std::string>& args) 
 }
 
 // 6808112 as "6,808,112".
-std::string groupThousands(long long n) {
-    std::string digits = std::to_string(n);
-    for (int at = static_cast<int>(digits.size()) - 3; at > (n < 0 ? 1 : 0); at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
-}
-
 std::string seconds(qint64 ms) { return numbers::formatFixed(static_cast<double>(ms) / 1000.0, 1) + " s"; }
 
 }  // namespace
@@ -164,7 +158,7 @@ int runReplayCommand(int argc, char** argv, const std::vector<std::string>& args
         return 1;
     }
     std::cerr << "replay: " << stocks << " stocks, " << replay.RequestsAnswered() << " requests, "
-              << groupThousands(replay.TradesBooked) << " trades in " << seconds(elapsed) << '\n';
+              << numbers::groupThousands(replay.TradesBooked) << " trades in " << seconds(elapsed) << '\n';
     if (options->save) {
         if (const Status saved = replay.btnSaveClick(folder, day); !saved.isOk()) {
             std::cerr << "tikvane-cli: " << saved.message() << '\n';
