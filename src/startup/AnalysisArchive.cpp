@@ -17,6 +17,8 @@
 #include <optional>
 #include <system_error>
 
+#include "AnalysisData.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -143,9 +145,11 @@ std::optional<std::string> LandingPath(std::string_view entryName, std::string& 
         why = "a hidden file";
         return std::nullopt;
     }
-    if (parts.size() == 1 && endsWith(parts[0], ".bin")) return parts[0];
+    // The archive brings the analysis tables and day files; the stock directory (band.bin)
+    // and every other table come with the installation, and set every DDX.
+    if (parts.size() == 1 && std::ranges::find(kAnalysisFiles, parts[0]) != std::end(kAnalysisFiles)) return parts[0];
     if (parts.size() == 2 && parts[0] == "data" && endsWith(parts[1], ".dat")) return "data/" + parts[1];
-    why = parts.size() == 1 ? "not a data file (only table files *.bin land here)"
+    why = parts.size() == 1 ? "not an analysis file (only hskhz.bin, hskddx.bin, hskdmd.bin, hskfj.bin and hskqt.bin land here)"
                             : "not a data file (only day files data/*.dat land in a folder)";
     return std::nullopt;
 }

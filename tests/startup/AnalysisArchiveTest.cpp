@@ -62,7 +62,9 @@ TEST(AnalysisArchive, OnlyDataFilesLand) {
         const char* entry;
         const char* lands;  // nullptr: skipped
     } cases[] = {
-        {"hskqt.bin", "hskqt.bin"},         {"BAND.BIN", "BAND.BIN"},           {"data/600489.dat", "data/600489.dat"},
+        {"hskqt.bin", "hskqt.bin"},         {"hskfj.bin", "hskfj.bin"},         {"data/600489.dat", "data/600489.dat"},
+        {"band.bin", nullptr},              {"BAND.BIN", nullptr},              {"HSKQT.BIN", nullptr},
+        {"other.bin", nullptr},
         {"./hskhz.bin", "hskhz.bin"},       {"tikvane", nullptr},              {"config.ini", nullptr},
         {"connect.cfg", nullptr},           {".hidden.bin", nullptr},           {"data/.x.dat", nullptr},
         {"zijin/20261211.bin", nullptr},    {"data/sub/1.dat", nullptr},        {"data/notes.txt", nullptr},
@@ -108,10 +110,10 @@ TEST(AnalysisArchive, UnpacksDataIntoTheFolderAndNothingElse) {
     for (const char* file : {"hskhz.bin", "hskqt.bin", "data/000001.dat"}) EXPECT_FALSE(executable(root / file)) << file;
     EXPECT_GT(total, 3000);
     EXPECT_GE(done, 3000 + 2 + 3);
-    const UnpackReport link = UnpackArchive(MakeZipWithLink("passwd.bin", "/etc/passwd"), root);
+    const UnpackReport link = UnpackArchive(MakeZipWithLink("hskdmd.bin", "/etc/passwd"), root);
     EXPECT_TRUE(link.extracted.empty());
     ASSERT_EQ(link.skipped.size(), 1u);
-    EXPECT_EQ(link.skipped[0], "passwd.bin: a link");
+    EXPECT_EQ(link.skipped[0], "hskdmd.bin: a link");
     for (const auto& entry : fs::directory_iterator(parent.path().toStdString()))
         EXPECT_EQ(entry.path().filename(), "program") << "nothing beside the folder";
     for (const auto& entry : fs::directory_iterator(root))
