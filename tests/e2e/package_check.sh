@@ -85,6 +85,15 @@ else
   done
   grep -q 'starting the simulated one' "$dir/launcher.log" || fail "the launcher did not offer the server: $(cat "$dir/launcher.log")"
   timeout 1 bash -c 'exec 3<> /dev/tcp/127.0.0.1/7709' 2> /dev/null || fail "the simulated server does not answer"
+  # Killed while the program runs, it is started again.
+  old=$(pgrep -u vexlora-check2 -x tdxsim) || fail "no simulated server runs"
+  $sudo kill -KILL "$old"
+  for _ in $(seq 1 100); do [ -d "/proc/$old" ] || break; sleep 0.1; done
+  for _ in $(seq 1 300); do
+    timeout 1 bash -c 'exec 3<> /dev/tcp/127.0.0.1/7709' 2> /dev/null && break
+    sleep 0.1
+  done
+  timeout 1 bash -c 'exec 3<> /dev/tcp/127.0.0.1/7709' 2> /dev/null || fail "the simulated server was not started again"
   for _ in $(seq 1 100); do pgrep -u vexlora-check2 -x tikvane > /dev/null && break; sleep 0.1; done
   $sudo pkill -u vexlora-check2 -x tikvane || fail "the program did not run: $(cat "$dir/launcher.log")"
   wait "$launcher" || true

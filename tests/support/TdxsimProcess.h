@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/prctl.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,14 +23,19 @@
 // no test races another for the default port or builds an archive it does not fetch.
 class TdxsimProcess {
 public:
-    explicit TdxsimProcess(const QStringList& args = {}) {
+    // fileLimit: the most files it may open (0: as this process may).
+    explicit TdxsimProcess(const QStringList& args = {}, rlim_t fileLimit = 0) {
         QStringList all{QStringLiteral("--port"), QStringLiteral("0")};
         if (!args.contains(QStringLiteral("--http-port"))) all << QStringLiteral("--http-port") << QStringLiteral("off");
         // The test waits for the archive: on a busy machine, one built at the lowest priority
         // might not come for minutes.
         else all << QStringLiteral("--analysis-priority") << QStringLiteral("normal");
         // A test program that crashes takes its server with it.
-        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        m_process.setChildProcessModifier([fileLimit] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const rlimit files{fileLimit, fileLimit};
+            if (fileLimit > 0) ::setrlimit(RLIMIT_NOFILE, &files);
+        });
         m_process.start(BuildPath(TDXSIM_PATH), all + args);
         if (!m_process.waitForStarted() || !m_process.waitForReadyRead(120000)) return;
         // "tdxsim: listening on 127.0.0.1:PORT, ..."
@@ -41,6 +47,18 @@ public:
         m_process.waitForFinished();
     }
     int port() const { return m_port; }
+    // Waits up to `ms` milliseconds for standard error to contain `text`; what it said there.
+    QByteArray waitForError(const QByteArray& text, int ms = 60000) {
+        QElapsedTimer clock;
+        clock.start();
+        m_process.setReadChannel(QProcess::StandardError);
+        while (!m_errors.contains(text) && clock.elapsed() < ms) {
+            m_process.waitForReadyRead(50);
+            m_errors += m_process.readAllStandardError();
+        }
+        m_process.setReadChannel(QProcess::StandardOutput);
+        return m_errors;
+    }
 
     // Waits up to `ms` milliseconds for a line of standard output that contains `text`.
     bool waitForOutput(const QByteArray& text, int ms = 60000) {
@@ -74,7 +92,7 @@ public:
 private:
     QProcess m_process;
     int m_port = 0;
-    QByteArray m_output;
+    QByteArray m_output, m_errors;
 };
 
 // One tdxsim for each set of arguments in a test program, started when first asked for and

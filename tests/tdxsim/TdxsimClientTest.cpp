@@ -4,11 +4,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <iostream>
 #include <numeric>
 #include <thread>
 
@@ -319,4 +323,66 @@ TEST(TdxsimClient, APastDaysTicksMinutesAndDayLineAgree) {
     ASSERT_TRUE(w.runUntil([&] { return answered == 2; }, 60000));
     EXPECT_TRUE(ticks.empty());
     EXPECT_TRUE(minutes.empty());
+}
+
+namespace {
+
+// A connection to 127.0.0.1:port whose reads give up after 30 s; -1 when it fails.
+int connectWithDeadline(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const timeval deadline{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &deadline, sizeof deadline);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+}  // namespace
+
+// Far more idle connections than it serves at once (256), or than it has files for: it
+// closes the idlest and answers a new client at once, saying what it did.
+TEST(TdxsimClient, ManyIdleConnectionsAtAFileLimitLeaveRoomForANewClient) {
+    // This process holds the idle connections: as many files as it may have.
+    rlimit own{};
+    ::getrlimit(RLIMIT_NOFILE, &own);
+    own.rlim_cur = own.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &own);
+    const struct {
+        rlim_t files;
+        int idle;
+    } cases[] = {{1024, 1100}, {64, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.files) + " files, " + std::to_string(c.idle) + " idle connections");
+        ASSERT_GE(own.rlim_cur, static_cast<rlim_t>(c.idle + 100));
+        TdxsimProcess server({}, c.files);
+        ASSERT_GT(server.port(), 0);
+        std::vector<int> idle;
+        for (int i = 0; i < c.idle; ++i) idle.push_back(connectWithDeadline(server.port()));
+        EXPECT_EQ(std::ranges::count(idle, -1), 0) << "each connect waits its turn";
+        QElapsedTimer clock;
+        clock.start();
+        const int fd = connectWithDeadline(server.port());
+        const Frame request = Frame_DAYS("600489", 1, 0, 10);
+        Bytes reply(16);
+        ASSERT_TRUE(socketio::writeAll(fd, request.data(), request.size()).isOk());
+        EXPECT_TRUE(socketio::readExactly(fd, reply.data(), 16).isOk());
+        std::cout << "a new client behind " << c.idle << " idle ones was answered in " << clock.elapsed() << " ms\n";
+        ::close(fd);
+        const QByteArray said = server.waitForError("the one idle longest is closed");
+        EXPECT_TRUE(said.contains("the one idle longest is closed")) << said.toStdString();
+        for (const int i : idle) ::close(i);
+    }
+}
+
+TEST(TdxsimClient, AConnectionIdleForTheTimeOutIsClosed) {
+    TdxsimProcess server({QStringLiteral("--idle-timeout"), QStringLiteral("1")});
+    ASSERT_GT(server.port(), 0);
+    const int fd = connectWithDeadline(server.port());
+    char byte = 0;
+    EXPECT_EQ(::read(fd, &byte, 1), 0) << "the server closed it (not the 30 s deadline)";
+    ::close(fd);
 }

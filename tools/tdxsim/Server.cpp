@@ -5,12 +5,16 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <ctime>
+#include <iostream>
+#include <system_error>
 
 #include "SocketIo.h"
 
@@ -81,7 +85,8 @@ Status TcpListener::listen(const std::string& address, int port) {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int one = 1;
     ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_listener, 16) != 0) {
+    // A deep queue: many clients connecting at once wait in it instead of being refused.
+    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_listener, SOMAXCONN) != 0) {
         const std::string reason = std::strerror(errno);
         ::close(m_listener);
         m_listener = -1;
@@ -93,52 +98,101 @@ Status TcpListener::listen(const std::string& address, int port) {
     return Status::ok();
 }
 
-void TcpListener::run() {
+void TcpListener::log(std::atomic<long>& count, const std::string& what) {
+    const long n = ++count;
+    if (n == 1 || n % 100 == 0) std::cerr << "tdxsim: " << what << " (" << n << " so far)" << std::endl;
+}
+
+bool TcpListener::makeRoom(bool full) {
+    // Threads of clients that have gone are joined here, so they do not pile up.
+    for (auto it = m_clients.begin(); it != m_clients.end();) {
+        if (it->fd < 0) {
+            it->thread.join();
+            it = m_clients.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!full && m_clients.size() < static_cast<std::size_t>(kMostClients)) return false;
+    const auto idlest = std::ranges::min_element(m_clients, {}, &Client::active);
+    if (idlest == m_clients.end()) return false;
+    ::shutdown(idlest->fd, SHUT_RDWR);  // its thread ends, closes it and marks it gone
+    idlest->active = std::chrono::steady_clock::time_point::max();  // not chosen twice
+    return true;
+}
+
+void TcpListener::active(int fd) {
+    std::lock_guard lock(m_mutex);
+    for (Client& c : m_clients)
+        if (c.fd == fd) c.active = std::chrono::steady_clock::now();
+}
+
+bool TcpListener::run() {
     while (m_listener >= 0 && !m_stopping) {
         const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) continue;
-            break;
+            const int error = errno;
+            if (m_stopping) break;
+            if (error == EINTR || error == ECONNABORTED || error == EPROTO) continue;
+            if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+                // Out of files: the connection idle longest makes room for the next one.
+                bool closed;
+                {
+                    std::lock_guard lock(m_mutex);
+                    closed = makeRoom(true);
+                    log(m_starved, std::to_string(m_clients.size()) + " connections open and no file for another (" +
+                                       std::strerror(error) + "); the one idle longest is closed");
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(closed ? 1 : 100));
+                continue;
+            }
+            std::cerr << "tdxsim: cannot accept connections: " << std::strerror(error) << std::endl;
+            return false;
         }
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        // A connection idle that long is closed: its read (or a write to a client that never
+        // reads) fails, and its thread ends.
+        const timeval idle{m_idleSeconds, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &idle, sizeof idle);
         std::lock_guard lock(m_mutex);
-        // Threads of clients that have gone are joined here, so they do not pile up.
-        for (auto it = m_clients.begin(); it != m_clients.end();) {
-            if (it->first < 0) {
-                it->second.join();
-                it = m_clients.erase(it);
-            } else {
-                ++it;
-            }
-        }
         if (m_stopping) {
             ::close(fd);
             break;
         }
-        auto& slot = m_clients.emplace_back(fd, std::thread());
-        slot.second = std::thread([this, fd] { clientThread(fd); });
+        if (makeRoom(false))
+            log(m_crowded, std::to_string(kMostClients) + " connections open; the one idle longest is closed for a new one");
+        Client& client = m_clients.emplace_back(Client{fd, std::thread(), std::chrono::steady_clock::now()});
+        try {
+            client.thread = std::thread([this, fd] { clientThread(fd); });
+        } catch (const std::system_error& e) {
+            std::cerr << "tdxsim: cannot serve a new connection: " << e.what() << std::endl;
+            m_clients.pop_back();
+            ::close(fd);
+        }
     }
+    return true;
 }
 
 void TcpListener::stop() {
     m_stopping = true;
     if (m_listener >= 0) ::shutdown(m_listener, SHUT_RDWR);
-    std::list<std::pair<int, std::thread>> clients;
+    std::list<Client> clients;
     {
         std::lock_guard lock(m_mutex);
-        for (auto& [fd, thread] : m_clients)
-            if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+        for (const Client& c : m_clients)
+            if (c.fd >= 0) ::shutdown(c.fd, SHUT_RDWR);
         clients.swap(m_clients);
     }
-    for (auto& [fd, thread] : clients) thread.join();
+    for (Client& c : clients) c.thread.join();
 }
 
 void TcpListener::clientThread(int fd) {
     serveClient(fd);
     std::lock_guard lock(m_mutex);
-    for (auto& [clientFd, thread] : m_clients)
-        if (clientFd == fd) clientFd = -1;
+    for (Client& c : m_clients)
+        if (c.fd == fd) c.fd = -1;
     ::close(fd);
 }
 
@@ -149,6 +203,7 @@ void Server::serveClient(int fd) {
         if (!socketio::readExactly(fd, request.data(), 10).isOk()) break;
         request.resize(10 + (request[6] | (request[7] << 8)));
         if (!socketio::readExactly(fd, request.data() + 10, request.size() - 10).isOk()) break;
+        active(fd);
         if (m_faults.stall) continue;
         if (m_faults.swallow > 0 && ++m_requests == m_faults.swallow) continue;
         if (m_faults.slowMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_faults.slowMs));

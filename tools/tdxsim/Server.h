@@ -47,8 +47,14 @@ struct FaultModes {
 
 // Accepts clients on a TCP port of its own, each served on its own thread by the
 // subclass; stop() closes the listener and every connection and waits for the threads.
+// It serves kMostClients at once and closes a connection idle for idleSeconds: a new
+// client beyond the most closes the one idle longest, and so does an accept that fails
+// for want of files (the listener waits and tries again, and never stops for it). What it
+// refuses or closes is logged on standard error, the first time and every 100th.
 class TcpListener {
 public:
+    static constexpr int kMostClients = 256;
+    static constexpr int kIdleSeconds = 600;
     TcpListener() = default;
     TcpListener(const TcpListener&) = delete;
     TcpListener& operator=(const TcpListener&) = delete;
@@ -56,8 +62,11 @@ public:
 
     Status listen(const std::string& address, int port);
     int port() const { return m_port; }
-    // Accepts clients until stop(); returns at once if listen() failed.
-    void run();
+    // Before run(): the time after which an idle connection is closed.
+    void setIdleSeconds(int seconds) { m_idleSeconds = seconds; }
+    // Accepts clients until stop() (true) or until the listener fails for good (false, said
+    // on standard error); false at once if listen() failed.
+    bool run();
     // Subclasses call it first in their destructor, while serveClient can still run.
     void stop();
 
@@ -65,15 +74,28 @@ protected:
     // Serves one connection until it ends; the listener closes the socket afterwards.
     virtual void serveClient(int fd) = 0;
     bool stopping() const { return m_stopping; }
+    // The subclass's word that the connection asked something: not idle.
+    void active(int fd);
 
 private:
+    struct Client {
+        int fd;  // -1 once its thread is over
+        std::thread thread;
+        std::chrono::steady_clock::time_point active;
+    };
     void clientThread(int fd);
+    // Joins the threads of connections that have ended; closes the one idle longest when
+    // `full` (of connections, or of files): whether one was closed. Under m_mutex.
+    bool makeRoom(bool full);
+    void log(std::atomic<long>& count, const std::string& what);
 
     int m_listener = -1;
     int m_port = 0;
+    int m_idleSeconds = kIdleSeconds;
     std::atomic<bool> m_stopping{false};
     std::mutex m_mutex;
-    std::list<std::pair<int, std::thread>> m_clients;
+    std::list<Client> m_clients;
+    std::atomic<long> m_starved{0}, m_crowded{0};
 };
 
 // Serves one request at a time per client, in order.

@@ -21,7 +21,7 @@ int usage() {
     std::cerr << "usage: tdxsim [--port P] [--bind ADDRESS] [--seed N] [--date YYYYMMDD]\n"
                  "              [--clock live | --at HH:MM | --speed N]\n"
                  "              [--close-after N] [--stall] [--wrong-magic] [--cut-frame] [--slow MS]\n"
-                 "              [--swallow N]\n"
+                 "              [--swallow N] [--idle-timeout SECONDS]\n"
                  "              [--http-port P | --http-port off] [--analysis-days N] [--analysis-priority low|normal]\n"
                  "              [--http-html | --http-empty | --http-stall | --http-cut | --http-500]\n"
                  "       tdxsim --ground-truth CODE[SH|SZ] [--seed N] [--date YYYYMMDD] [--at HH:MM]\n"
@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     std::string groundTruth, sampleFolder, analysisFolder;
     int httpPort = -1;  // none given: 7710 when it is free; -2: no web server
     int analysisDays = 10;
+    int idleSeconds = Server::kIdleSeconds;
     bool lowPriority = true;  // the archive's build yields to the quote server
     WebFault webFault = WebFault::None;
     for (int i = 1; i < argc; ++i) {
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
             else if (a == "--close-after") faults.closeAfter = std::stoi(v);
             else if (a == "--slow") faults.slowMs = std::stoi(v);
             else if (a == "--swallow") faults.swallow = std::stoi(v);
+            else if (a == "--idle-timeout" && std::stoi(v) > 0) idleSeconds = std::stoi(v);
             else if (a == "--http-port") httpPort = v == "off" ? -2 : std::stoi(v);
             else if (a == "--analysis-days") analysisDays = std::stoi(v);
             else if (a == "--analysis-priority" && (v == "low" || v == "normal")) lowPriority = v == "low";
@@ -122,6 +124,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     const Responder responder(market);
     Server server(responder, clock, faults);
+    server.setIdleSeconds(idleSeconds);
     if (const Status s = server.listen(bind, port); !s.isOk()) {
         std::cerr << "tdxsim: " << s.message() << '\n';
         return 1;
@@ -149,6 +152,6 @@ int main(int argc, char** argv) {
         }).detach();
         std::thread([&web] { web.run(); }).detach();
     }
-    server.run();
-    return 0;
+    // It returns only on a failure it could not get past (said on standard error).
+    return server.run() ? 0 : 1;
 }
