@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The fund-flow history at the size of a year of the whole market: 250 days of 4,600
 // stocks written a day at a time (each day one transaction), the file's size, a stock's
-// year as history show reads it, and a day's ranking as history top reads it.
+// year as history show reads it, a day's ranking as history top reads it, and the check
+// of the whole file a build runs first.
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
@@ -112,5 +113,18 @@ void BM_TopOfOneDay(benchmark::State& state, const char* column) {
 // net has an index of its own; any other column sorts the day's rows.
 BENCHMARK_CAPTURE(BM_TopOfOneDay, net, "net")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TopOfOneDay, super_net, "super_net")->Unit(benchmark::kMillisecond);
+
+// The check a build and an analysis run first: every page of the year's file, opened anew
+// each time (its pages in the system's cache, as after the build that wrote them).
+void BM_QuickCheckOfTheYear(benchmark::State& state) {
+    for (auto _ : state) {
+        std::unique_ptr<FlowDatabase> db;
+        if (const Status s = FlowDatabase::open(file(), db, FlowAccess::Read); !s.isOk())
+            return state.SkipWithError(s.message().c_str());
+        if (const Status s = db->check(); !s.isOk()) return state.SkipWithError(s.message().c_str());
+    }
+    state.counters["file_MB"] = static_cast<double>(bytesOnDisk()) / 1e6;
+}
+BENCHMARK(BM_QuickCheckOfTheYear)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -63,18 +64,36 @@ private:
     int m_rc;
 };
 
-Status failure(sqlite3* db, const std::string& what) { return Status::error(what + ": " + sqlite3_errmsg(db)); }
+constexpr const char* kLocked = " is locked by another program";
 
-Status exec(sqlite3* db, const char* sql, const std::string& what) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? Status::ok() : failure(db, what);
+// The last error of the file at `where`, in one line naming it: a lock as a lock.
+Status failure(sqlite3* db, const std::string& where, const std::string& what) {
+    const int code = sqlite3_extended_errcode(db) & 0xFF;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        return Status::error(where + kLocked + " (" + sqlite3_errmsg(db) + "); try again once it is done");
+    return Status::error(where + ": " + what + ": " + sqlite3_errmsg(db));
+}
+
+Status exec(sqlite3* db, const std::string& sql, const std::string& where, const std::string& what) {
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? Status::ok() : failure(db, where, what);
 }
 
 // The first value of a one-row query as an integer.
-Status queryInt(sqlite3* db, const std::string& sql, std::int64_t& value, const std::string& what) {
+Status queryInt(sqlite3* db, const std::string& sql, std::int64_t& value, const std::string& where, const std::string& what) {
     Statement s(db, sql);
-    if (!s.ok() || sqlite3_step(s.get()) != SQLITE_ROW) return failure(db, what);
+    if (!s.ok() || sqlite3_step(s.get()) != SQLITE_ROW) return failure(db, where, what);
     value = sqlite3_column_int64(s.get(), 0);
     return Status::ok();
+}
+
+std::string textOf(sqlite3_stmt* s, int column) {
+    const unsigned char* t = sqlite3_column_text(s, column);
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(s, column))) : std::string();
+}
+
+bool isNumber(sqlite3_stmt* s, int column) {
+    const int type = sqlite3_column_type(s, column);
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
 }
 
 }  // namespace
@@ -143,8 +162,9 @@ Status FlowDatabase::open(const std::filesystem::path& path, std::unique_ptr<Flo
     }
     Status opened = openChecked(path, access, false, out);
     // A database in a folder this user may not write: SQLite cannot make the files it keeps
-    // beside it while reading, so it is read as a file nobody writes meanwhile.
-    if (!opened.isOk() && access == FlowAccess::Read) {
+    // beside it while reading, so it is read as a file nobody writes meanwhile. Not one
+    // that another program holds locked: it is being written.
+    if (!opened.isOk() && access == FlowAccess::Read && opened.message().find(kLocked) == std::string::npos) {
         std::unique_ptr<FlowDatabase> fixed;
         if (openChecked(path, access, true, fixed).isOk()) {
             out = std::move(fixed);
@@ -173,14 +193,21 @@ Status FlowDatabase::openChecked(const std::filesystem::path& path, FlowAccess a
     }
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
-    std::unique_ptr<FlowDatabase> db(new FlowDatabase(raw));
-    if (rc != SQLITE_OK) return failure(raw, "cannot open " + where);
+    std::unique_ptr<FlowDatabase> db(new FlowDatabase(raw, where));
+    if (rc != SQLITE_OK) return failure(raw, where, "cannot open it");
     sqlite3_busy_timeout(raw, 5000);
     // Reads only, until every check has passed.
     const std::string damaged = where + " is damaged or not a fund-flow history database";
+    const std::string damagedWhat = "damaged or not a fund-flow history database";
+    // The version and the tables in one read, so that another program making them meanwhile
+    // is seen either before or after.
     std::int64_t version = 0, objects = 0;
-    if (Status s = queryInt(raw, "PRAGMA user_version", version, damaged); !s.isOk()) return s;
-    if (Status s = queryInt(raw, "SELECT count(*) FROM sqlite_schema", objects, damaged); !s.isOk()) return s;
+    {
+        Statement s(raw, "SELECT (SELECT user_version FROM pragma_user_version), count(*) FROM sqlite_schema");
+        if (!s.ok() || sqlite3_step(s.get()) != SQLITE_ROW) return failure(raw, where, damagedWhat);
+        version = sqlite3_column_int64(s.get(), 0);
+        objects = sqlite3_column_int64(s.get(), 1);
+    }
     if (version > kSchemaVersion)
         return Status::error(where + " has schema version " + std::to_string(version) + ", newer than this program's " +
                              std::to_string(kSchemaVersion) + "; it is left as it is");
@@ -195,23 +222,28 @@ Status FlowDatabase::openChecked(const std::filesystem::path& path, FlowAccess a
     }
     db->m_version = static_cast<int>(version);
 
-    if (access == FlowAccess::Write) {
-        if (Status s = exec(raw, "PRAGMA journal_mode=WAL", where); !s.isOk()) return s;
+    if (access == FlowAccess::Write && version < kSchemaVersion) {
+        // Made or brought up to date under the write lock, from the version found under it:
+        // two first runs on a new file create the tables once.
+        if (Status s = exec(raw, "BEGIN IMMEDIATE", where, "cannot create the tables"); !s.isOk()) return s;
+        Status made = queryInt(raw, "PRAGMA user_version", version, where, damagedWhat);
         std::string upgrade;
         if (version == 0)
             upgrade = createTable() +
                       "; CREATE INDEX daily_flow_code ON daily_flow (code, date)"
                       "; CREATE INDEX daily_flow_net ON daily_flow (date, net); ";
         if (version < 2) upgrade += "CREATE TABLE IF NOT EXISTS empty_days (date INTEGER PRIMARY KEY, asked INTEGER NOT NULL); ";
-        if (!upgrade.empty()) {
-            const std::string sql = "BEGIN IMMEDIATE; " + upgrade + "PRAGMA user_version = " + std::to_string(kSchemaVersion) +
-                                    "; COMMIT";
-            if (Status s = exec(raw, sql.c_str(), "cannot create " + where); !s.isOk()) {
-                sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-                return s;
-            }
-            db->m_version = kSchemaVersion;
+        if (made.isOk() && !upgrade.empty())
+            made = exec(raw, upgrade + "PRAGMA user_version = " + std::to_string(kSchemaVersion), where, "cannot create the tables");
+        if (made.isOk()) made = exec(raw, "COMMIT", where, "cannot create the tables");
+        if (!made.isOk()) {
+            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+            return made;
         }
+        db->m_version = kSchemaVersion;
+    }
+    if (access == FlowAccess::Write) {
+        if (Status s = exec(raw, "PRAGMA journal_mode=WAL", where, "cannot open it to write"); !s.isOk()) return s;
     }
     out = std::move(db);
     return Status::ok();
@@ -221,9 +253,9 @@ FlowDatabase::~FlowDatabase() { sqlite3_close(m_db); }
 
 Status FlowDatabase::setMaxBytes(std::int64_t bytes) {
     std::int64_t pageSize = 0, pages = 0;
-    if (Status s = queryInt(m_db, "PRAGMA page_size", pageSize, "page size"); !s.isOk()) return s;
+    if (Status s = queryInt(m_db, "PRAGMA page_size", pageSize, m_path, "page size"); !s.isOk()) return s;
     const std::int64_t most = bytes > 0 ? std::max<std::int64_t>(1, bytes / pageSize) : 4294967294;
-    return queryInt(m_db, "PRAGMA max_page_count = " + std::to_string(most), pages, "size limit");
+    return queryInt(m_db, "PRAGMA max_page_count = " + std::to_string(most), pages, m_path, "size limit");
 }
 
 Status FlowDatabase::writeDay(const std::vector<FlowRow>& rows, bool replace) {
@@ -237,11 +269,11 @@ Status FlowDatabase::writeDay(const std::vector<FlowRow>& rows, bool replace) {
     for (std::size_t i = 1; i < FlowTableColumnNames().size(); ++i) sql += ", ?";
     sql += ")";
     const std::string what = "cannot write the day " + std::to_string(date);
-    if (Status s = exec(m_db, "BEGIN IMMEDIATE", what); !s.isOk()) return s;
+    if (Status s = exec(m_db, "BEGIN IMMEDIATE", m_path, what); !s.isOk()) return s;
     Status result = Status::ok();
     {
         Statement insert(m_db, sql);
-        if (!insert.ok()) result = failure(m_db, what);
+        if (!insert.ok()) result = failure(m_db, m_path, what);
         for (std::size_t r = 0; result.isOk() && r < rows.size(); ++r) {
             const FlowRow& row = rows[r];
             sqlite3_stmt* s = insert.get();
@@ -254,7 +286,7 @@ Status FlowDatabase::writeDay(const std::vector<FlowRow>& rows, bool replace) {
                 else sqlite3_bind_double(s, at++, row.values[c]);
             }
             sqlite3_bind_text(s, at++, row.source.c_str(), static_cast<int>(row.source.size()), SQLITE_TRANSIENT);
-            if (sqlite3_step(s) != SQLITE_DONE) result = failure(m_db, what);
+            if (sqlite3_step(s) != SQLITE_DONE) result = failure(m_db, m_path, what);
             sqlite3_reset(s);
         }
     }
@@ -262,9 +294,9 @@ Status FlowDatabase::writeDay(const std::vector<FlowRow>& rows, bool replace) {
         // A day once found without ticks, now written, is no longer one.
         Statement forget(m_db, "DELETE FROM empty_days WHERE date = ?");
         sqlite3_bind_int64(forget.get(), 1, date);
-        if (!forget.ok() || sqlite3_step(forget.get()) != SQLITE_DONE) result = failure(m_db, what);
+        if (!forget.ok() || sqlite3_step(forget.get()) != SQLITE_DONE) result = failure(m_db, m_path, what);
     }
-    if (result.isOk()) result = exec(m_db, "COMMIT", what);
+    if (result.isOk()) result = exec(m_db, "COMMIT", m_path, what);
     // A failed step or commit leaves the transaction open (or SQLite has rolled it back
     // already); either way nothing of the day stays.
     if (!result.isOk() && !sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -273,10 +305,10 @@ Status FlowDatabase::writeDay(const std::vector<FlowRow>& rows, bool replace) {
 
 Status FlowDatabase::hasDay(std::uint32_t date, bool& present) {
     Statement s(m_db, "SELECT 1 FROM daily_flow WHERE date = ? LIMIT 1");
-    if (!s.ok()) return failure(m_db, "cannot read the history");
+    if (!s.ok()) return failure(m_db, m_path, "cannot read the history");
     sqlite3_bind_int64(s.get(), 1, date);
     const int rc = sqlite3_step(s.get());
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failure(m_db, "cannot read the history");
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failure(m_db, m_path, "cannot read the history");
     present = rc == SQLITE_ROW;
     return Status::ok();
 }
@@ -285,30 +317,33 @@ Status FlowDatabase::emptyDays(std::map<std::uint32_t, std::uint32_t>& out) {
     out.clear();
     if (m_version < 2) return Status::ok();  // a history of before the table: none recorded
     Statement s(m_db, "SELECT date, asked FROM empty_days ORDER BY date");
-    if (!s.ok()) return failure(m_db, "cannot read the days without ticks");
+    if (!s.ok()) return failure(m_db, m_path, "cannot read the days without ticks");
     int rc;
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        for (const int c : {0, 1})
+            if (sqlite3_column_type(s.get(), c) != SQLITE_INTEGER) return notADate("empty_days", s.get(), c);
         out[static_cast<std::uint32_t>(sqlite3_column_int64(s.get(), 0))] =
             static_cast<std::uint32_t>(sqlite3_column_int64(s.get(), 1));
-    return rc == SQLITE_DONE ? Status::ok() : failure(m_db, "cannot read the days without ticks");
+    }
+    return rc == SQLITE_DONE ? Status::ok() : failure(m_db, m_path, "cannot read the days without ticks");
 }
 
 Status FlowDatabase::markEmpty(const std::vector<std::uint32_t>& dates, std::uint32_t asked) {
     if (dates.empty()) return Status::ok();
     const std::string what = "cannot note the days without ticks";
-    if (Status s = exec(m_db, "BEGIN IMMEDIATE", what); !s.isOk()) return s;
+    if (Status s = exec(m_db, "BEGIN IMMEDIATE", m_path, what); !s.isOk()) return s;
     Status result = Status::ok();
     {
         Statement insert(m_db, "INSERT OR REPLACE INTO empty_days (date, asked) VALUES (?, ?)");
-        if (!insert.ok()) result = failure(m_db, what);
+        if (!insert.ok()) result = failure(m_db, m_path, what);
         for (std::size_t i = 0; result.isOk() && i < dates.size(); ++i) {
             sqlite3_bind_int64(insert.get(), 1, dates[i]);
             sqlite3_bind_int64(insert.get(), 2, asked);
-            if (sqlite3_step(insert.get()) != SQLITE_DONE) result = failure(m_db, what);
+            if (sqlite3_step(insert.get()) != SQLITE_DONE) result = failure(m_db, m_path, what);
             sqlite3_reset(insert.get());
         }
     }
-    if (result.isOk()) result = exec(m_db, "COMMIT", what);
+    if (result.isOk()) result = exec(m_db, "COMMIT", m_path, what);
     if (!result.isOk() && !sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     return result;
 }
@@ -317,12 +352,14 @@ Status FlowDatabase::days(std::vector<std::uint32_t>& out) {
     out.clear();
     // One step of the key per day, not a scan of every row.
     Statement s(m_db, "SELECT date FROM daily_flow WHERE date > ? ORDER BY date LIMIT 1");
-    if (!s.ok()) return failure(m_db, "cannot read the history");
+    if (!s.ok()) return failure(m_db, m_path, "cannot read the history");
     for (std::int64_t after = -1;;) {
         sqlite3_bind_int64(s.get(), 1, after);
         const int rc = sqlite3_step(s.get());
         if (rc == SQLITE_DONE) return Status::ok();
-        if (rc != SQLITE_ROW) return failure(m_db, "cannot read the history");
+        if (rc != SQLITE_ROW) return failure(m_db, m_path, "cannot read the history");
+        // A date of another type sorts among or after the days and cannot be stepped over.
+        if (sqlite3_column_type(s.get(), 0) != SQLITE_INTEGER) return notADate("daily_flow", s.get(), 0);
         after = sqlite3_column_int64(s.get(), 0);
         out.push_back(static_cast<std::uint32_t>(after));
         sqlite3_reset(s.get());
@@ -333,24 +370,40 @@ Status FlowDatabase::readRows(const std::string& tail, const std::vector<std::in
                               std::vector<FlowRow>& out) {
     out.clear();
     Statement s(m_db, "SELECT " + columnList() + " FROM daily_flow " + tail);
-    if (!s.ok()) return failure(m_db, "cannot read the history");
+    if (!s.ok()) return failure(m_db, m_path, "cannot read the history");
     int at = 1;
     if (!text.empty()) sqlite3_bind_text(s.get(), at++, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     for (const std::int64_t v : ints) sqlite3_bind_int64(s.get(), at++, v);
-    const auto textAt = [&](int column) {
-        const unsigned char* t = sqlite3_column_text(s.get(), column);
-        return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(s.get(), column)))
-                 : std::string();
-    };
     int rc;
+    const int n = static_cast<int>(FlowColumns().size());
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-        FlowRow row{static_cast<std::uint32_t>(sqlite3_column_int64(s.get(), 0)), textAt(1), textAt(2), {}, {}};
-        const int n = static_cast<int>(FlowColumns().size());
-        for (int c = 0; c < n; ++c) row.values.push_back(sqlite3_column_double(s.get(), 3 + c));
-        row.source = textAt(3 + n);
+        if (sqlite3_column_type(s.get(), 0) != SQLITE_INTEGER) return notADate("daily_flow", s.get(), 0);
+        FlowRow row{static_cast<std::uint32_t>(sqlite3_column_int64(s.get(), 0)), textOf(s.get(), 1), textOf(s.get(), 2), {}, {}};
+        for (int c = 0; c < n; ++c) {
+            if (!isNumber(s.get(), 3 + c))
+                return Status::error(m_path + ": the row of " + row.code + " on " + std::to_string(row.date) + " holds '" +
+                                     textOf(s.get(), 3 + c) + "' as " + FlowColumns()[static_cast<std::size_t>(c)].name +
+                                     ", not a number: the file was changed by another program");
+            row.values.push_back(sqlite3_column_double(s.get(), 3 + c));
+        }
+        row.source = textOf(s.get(), 3 + n);
         out.push_back(std::move(row));
     }
-    return rc == SQLITE_DONE ? Status::ok() : failure(m_db, "cannot read the history");
+    return rc == SQLITE_DONE ? Status::ok() : failure(m_db, m_path, "cannot read the history");
+}
+
+Status FlowDatabase::notADate(const char* table, sqlite3_stmt* s, int column) const {
+    return Status::error(m_path + ": " + table + " holds the date '" + textOf(s, column) +
+                         "', not a day written as yyyymmdd: the file was changed by another program");
+}
+
+Status FlowDatabase::check() {
+    Statement s(m_db, "PRAGMA quick_check(1)");
+    if (!s.ok() || sqlite3_step(s.get()) != SQLITE_ROW) return failure(m_db, m_path, "damaged: its check could not run");
+    std::string result = textOf(s.get(), 0);
+    std::ranges::replace(result, '\n', ' ');
+    if (result != "ok") return Status::error(m_path + " is damaged (" + result + "); it is left as it is");
+    return Status::ok();
 }
 
 Status FlowDatabase::history(const std::string& code, std::uint32_t from, std::uint32_t to, std::vector<FlowRow>& out) {

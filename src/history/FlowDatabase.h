@@ -14,12 +14,16 @@
 #include "TextGrid.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The fund-flow history: flow.sqlite in the program folder, table daily_flow with one row
 // per stock and trading day holding the whole-day value of the replay table's flow
 // columns (docs/flow-history.md). Written a day at a time, in one transaction; a file
 // that is not a history database of this or an older schema is refused on open and left
-// as it is. One object owns one connection; it is used on one thread.
+// as it is. Every error names the file; a file another program holds locked is told as
+// locked. Readers take only values of the types written (a date as a whole number, the
+// flow as numbers) and stop on anything else, naming it. One object owns one connection;
+// it is used on one thread.
 
 // A numeric column of daily_flow: its name, the replay table's column whose whole-day
 // value it holds, and the decimals the table writes it with (0: a whole number).
@@ -69,6 +73,10 @@ public:
     FlowDatabase(const FlowDatabase&) = delete;
     FlowDatabase& operator=(const FlowDatabase&) = delete;
 
+    // SQLite's quick check of every page and record (not the indexes against the table):
+    // a file damaged since it was written is refused, naming it, before a build or an
+    // analysis reads it.
+    Status check();
     // Writes a day's rows (all of one date) in one transaction: all of them, or, on any
     // error, none, and the days written before stay. `replace` lets the rows replace
     // those already stored under the same date and code; without it they are kept.
@@ -93,12 +101,14 @@ public:
     Status top(std::uint32_t date, const std::string& column, int limit, std::vector<FlowRow>& out);
 
 private:
-    explicit FlowDatabase(sqlite3* db) : m_db(db) {}
+    FlowDatabase(sqlite3* db, std::string path) : m_db(db), m_path(std::move(path)) {}
     static Status openChecked(const std::filesystem::path& path, FlowAccess access, bool immutable,
                               std::unique_ptr<FlowDatabase>& out);
     Status readRows(const std::string& where, const std::vector<std::int64_t>& ints, const std::string& text,
                     std::vector<FlowRow>& out);
+    Status notADate(const char* table, sqlite3_stmt* s, int column) const;
     sqlite3* m_db;
+    std::string m_path;
     int m_version = kSchemaVersion;  // of the file as opened
 };
 

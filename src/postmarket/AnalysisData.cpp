@@ -268,6 +268,7 @@ Status BuildAnalysisDataOfRange(const std::filesystem::path& folder, const QDate
     std::error_code ec;
     if (std::filesystem::exists(history, ec)) {
         if (Status s = FlowDatabase::open(history, db, FlowAccess::Read); !s.isOk()) return s;
+        if (Status s = db->check(); !s.isOk()) return s;
         if (Status s = db->days(stored); !s.isOk()) return s;
     }
     // Newest first: the history's days, and the saved replays of the days it lacks.

@@ -10,8 +10,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <thread>
 
 #include "FlowDatabase.h"
 
@@ -290,4 +292,102 @@ TEST(FlowDatabase, AReaderWritesNothingAndReadsAFileItMayNotWrite) {
     EXPECT_EQ(bytesOf(path), before);
     for (const auto& entry : std::filesystem::directory_iterator(folder)) EXPECT_EQ(entry.path(), path);
     if (!locked) GTEST_SKIP() << "no chattr here: the read-only folder itself was not tried";
+}
+
+// Values of another type than the program writes (as another program may store them) stop
+// the reader that meets them, with one line naming the file, the row and the value; none
+// loops over them.
+TEST(FlowDatabase, AValueOfAnotherTypeStopsTheReaderNamingIt) {
+    QTemporaryDir dir;
+    const struct {
+        const char* change;
+        std::function<Status(FlowDatabase&)> read;
+        const char* said;
+    } cases[] = {
+        {"UPDATE daily_flow SET date = '2026-12-07' WHERE code = '600000'",
+         [](FlowDatabase& db) {
+             std::vector<std::uint32_t> days;
+             return db.days(days);
+         },
+         "daily_flow holds the date '2026-12-07'"},
+        {"UPDATE daily_flow SET date = 20261210.5 WHERE code = '600000'",
+         [](FlowDatabase& db) {
+             std::vector<std::uint32_t> days;
+             return db.days(days);
+         },
+         "holds the date '20261210.5'"},
+        {"UPDATE daily_flow SET net = 'lots' WHERE code = '300750'",
+         [](FlowDatabase& db) {
+             std::vector<FlowRow> rows;
+             return db.day(20261210, rows);
+         },
+         "the row of 300750 on 20261210 holds 'lots' as net, not a number"},
+        {"INSERT INTO empty_days VALUES (20261211, 'today')",
+         [](FlowDatabase& db) {
+             std::map<std::uint32_t, std::uint32_t> days;
+             return db.emptyDays(days);
+         },
+         "empty_days holds the date 'today'"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        const auto path = pathIn(dir, ("db" + std::to_string(n++) + ".sqlite").c_str());
+        ASSERT_TRUE(openOk(path)->writeDay(FlowRowsOfTable(sampleTable(), 20261210, "replay")).isOk());
+        sql(path, c.change);
+        std::unique_ptr<FlowDatabase> db;
+        ASSERT_TRUE(FlowDatabase::open(path, db, FlowAccess::Read).isOk());
+        const Status s = c.read(*db);
+        EXPECT_NE(s.message().find(c.said), std::string::npos) << s.message();
+        EXPECT_NE(s.message().find(path.string()), std::string::npos);
+    }
+}
+
+// A page damaged after the file was written passes the open check but not the quick check;
+// a file another program holds locked is told as locked, not as damaged.
+TEST(FlowDatabase, TheCheckFindsADamagedPageAndALockIsToldAsALock) {
+    QTemporaryDir dir;
+    const auto path = pathIn(dir, "flow.sqlite");
+    {
+        auto db = openOk(path);
+        for (std::uint32_t day = 20261201; day <= 20261230; ++day)
+            ASSERT_TRUE(db->writeDay(FlowRowsOfTable(sampleTable(), day, "replay")).isOk());
+        EXPECT_TRUE(db->check().isOk());
+    }
+    std::string bytes = bytesOf(path);
+    ASSERT_GT(bytes.size(), 6 * 4096u);
+    const std::size_t page = bytes.size() / 4096 / 2 * 4096;
+    for (std::size_t i = page; i < page + 4096; ++i) bytes[i] = '\x5A';
+    writeBytes(path, bytes);
+    std::unique_ptr<FlowDatabase> db;
+    ASSERT_TRUE(FlowDatabase::open(path, db, FlowAccess::Read).isOk()) << "the first page is sound";
+    const Status checked = db->check();
+    EXPECT_NE(checked.message().find(path.string() + " is damaged ("), std::string::npos) << checked.message();
+    db.reset();
+
+    const auto locked = pathIn(dir, "locked.sqlite");
+    openOk(locked);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(locked.string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM empty_days", nullptr, nullptr, nullptr), SQLITE_OK);
+    const Status s = FlowDatabase::open(locked, db, FlowAccess::Read);
+    EXPECT_NE(s.message().find(locked.string() + " is locked by another program"), std::string::npos) << s.message();
+    sqlite3_close(other);
+}
+
+// Two first runs on a new file at once: each finds the schema made, once.
+TEST(FlowDatabase, TwoFirstRunsOnANewFileMakeTheSchemaOnce) {
+    QTemporaryDir dir;
+    for (int round = 0; round < 20; ++round) {
+        const auto path = pathIn(dir, ("new" + std::to_string(round) + ".sqlite").c_str());
+        Status results[2] = {Status::ok(), Status::ok()};
+        std::thread first([&] {
+            std::unique_ptr<FlowDatabase> db;
+            results[0] = FlowDatabase::open(path, db);
+        });
+        std::unique_ptr<FlowDatabase> db;
+        results[1] = FlowDatabase::open(path, db);
+        first.join();
+        for (const Status& r : results) EXPECT_TRUE(r.isOk()) << r.message();
+    }
 }
