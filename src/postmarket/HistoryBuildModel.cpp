@@ -71,6 +71,7 @@ Status HistoryBuildModel::prepare(const Options& options) {
                              "); wait for it to end, or stop it");
     }
     if (Status s = FlowDatabase::open(file, m_db); !s.isOk()) return s;
+    if (Status s = m_db->check(); !s.isOk()) return s;
     std::vector<std::uint32_t> stored;
     std::map<std::uint32_t, std::uint32_t> empty;
     if (Status s = m_db->days(stored); !s.isOk()) return s;
@@ -179,16 +180,17 @@ void HistoryBuildModel::dayDone() {
     TfrmAnalyzeModel& replay = *m_replay;
     replay.FormClose();
     const std::string server = m_client->Host + ":" + std::to_string(m_client->Port);
-    if (const int missing = replay.MissingStocks(); missing > 0) {
-        const std::string why = replay.ConnectionsLost()
-                                    ? std::string(TfrmAnalyzeModel::kConnectionLost) + ": every connection to " + server + " was lost"
-                                    : std::to_string(replay.DamagedReplies()) + " damaged replies from " + server;
-        return fail(std::to_string(date) + ": " + std::to_string(missing) + " stocks were not replayed whole (" + why +
-                    "); the day was not written, " + std::to_string(m_written) + " days were; run again to go on");
-    }
-    m_requestsDone += replay.RequestsAnswered();
     const bool probing = m_state == State::Probing;
-    if (replay.StocksWithTrades() == 0) {
+    m_requestsDone += replay.RequestsAnswered();
+    if (const int missing = replay.MissingStocks(); missing > 0) {
+        if (replay.ConnectionsLost())
+            return fail(std::to_string(date) + ": " + replay.WhyPartial(server) + "; the day was not written, " +
+                        std::to_string(m_written) + " days were; run again to go on");
+        // A day not whole is never written; the others are built all the same.
+        ++m_notWhole;
+        m_lines.push_back(std::to_string(date) + ": " + std::to_string(missing) + " stocks were not replayed whole (" +
+                          replay.WhyPartial(server) + "); the day was not written");
+    } else if (replay.StocksWithTrades() == 0) {
         ++m_skipped;
         const std::uint32_t today = civil::yyyymmdd(QDate::currentDate());
         m_daysWithoutBars = probing && replay.StocksWithBars() == 0 ? m_daysWithoutBars + 1 : 0;
@@ -243,7 +245,8 @@ std::string HistoryBuildModel::statusText() const {
     const std::string used = durationText(static_cast<double>(elapsedMs()) / 1000.0);
     switch (m_state) {
         case State::Done:
-            return "完成: 写入 " + std::to_string(m_written) + " 天, " + std::to_string(m_skipped) + " 天没有成交数据, 用时 " + used;
+            return "完成: 写入 " + std::to_string(m_written) + " 天, " + std::to_string(m_skipped) + " 天没有成交数据, " +
+                   (m_notWhole > 0 ? std::to_string(m_notWhole) + " 天数据不完整或与日线不符未写入, " : "") + "用时 " + used;
         case State::Failed:
         case State::Cancelled:
             return (m_state == State::Failed ? "失败: " : "已停止: ") + m_failure;

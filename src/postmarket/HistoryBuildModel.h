@@ -96,6 +96,9 @@ public:
     const std::string& failure() const { return m_failure; }
     int written() const { return m_written; }
     int skipped() const { return m_skipped; }
+    // Days not written because a stock of theirs was not replayed whole (named in lines()):
+    // the build goes on with the other days, and a rerun asks for these again.
+    int notWhole() const { return m_notWhole; }
 
     // A duration as people read it: "12 s", "4 min 10 s", "3 h 05 min", "2 d 4 h".
     static std::string durationText(double seconds);
@@ -122,7 +125,7 @@ private:
     std::vector<std::uint32_t> m_days;
     std::size_t m_current = 0;
     State m_state = State::Ready;
-    int m_daysBuilt = 0, m_daysNotedEmpty = 0, m_written = 0, m_skipped = 0;
+    int m_daysBuilt = 0, m_daysNotedEmpty = 0, m_written = 0, m_skipped = 0, m_notWhole = 0;
     int m_eligible = 0;
     int m_daysWithoutBars = 0;  // in a row, newest first
     long long m_requestsDone = 0;  // of the days done

@@ -6,6 +6,7 @@
 
 #include "CivilDate.h"
 #include "CodeIndex.h"
+#include "DayBarCheck.h"
 #include "FlowDatabase.h"
 #include "GridRows.h"
 #include "GuiThread.h"
@@ -128,7 +129,37 @@ int TfrmAnalyzeModel::MissingStocks() const {
     int missing = 0;
     for (std::size_t row = 0; row < m_replayed.size(); ++row)
         if (m_replayed[row] && (m_damaged[row] || !m_booked[row])) ++missing;
+    // A bar without ticks is missing ticks only when the server had ticks of that day.
+    if (m_stocksWithTrades > 0) missing += static_cast<int>(m_barWithoutTicks.size());
     return missing;
+}
+
+std::vector<TfrmAnalyzeModel::StockProblem> TfrmAnalyzeModel::problems(bool unsoundOnly) const {
+    std::map<int, StockProblem> named;
+    const auto code = [this](int row) { return std::string(numbers::trim(SGStock.cell(1, row))); };
+    for (const auto& [row, problem] : m_problems)
+        if (problem.unsound || !unsoundOnly) named[row] = {code(row), problem.reason};
+    if (m_stocksWithTrades > 0)
+        for (const auto& [row, volume] : m_barWithoutTicks)
+            named[row] = {code(row), "its bar shows " + numbers::groupThousands(volume) + " lots traded, the server sent no trade"};
+    std::vector<StockProblem> out;
+    for (auto& [row, problem] : named) out.push_back(std::move(problem));
+    return out;
+}
+
+std::vector<TfrmAnalyzeModel::StockProblem> TfrmAnalyzeModel::UnsoundStocks() const { return problems(true); }
+
+std::string TfrmAnalyzeModel::WhyPartial(const std::string& server) const {
+    constexpr std::size_t kNamed = 5;
+    std::vector<std::string> parts;
+    const std::vector<StockProblem> named = problems(false);
+    for (std::size_t k = 0; k < named.size() && k < kNamed; ++k) parts.push_back(named[k].code + ": " + named[k].reason);
+    if (named.size() > kNamed) parts.push_back(std::to_string(named.size() - kNamed) + " more stocks alike");
+    if (m_damagedReplies > 0) parts.push_back(std::to_string(m_damagedReplies) + " damaged replies from " + server + " were refused");
+    if (ConnectionsLost()) parts.push_back(std::string(kConnectionLost) + ": every connection to " + server + " was lost");
+    std::string line;
+    for (const std::string& part : parts) line += (line.empty() ? "" : "; ") + part;
+    return line;
 }
 
 void TfrmAnalyzeModel::UpdateProgress() {
@@ -176,29 +207,50 @@ bool TfrmAnalyzeModel::answered(int row, const TTDX_MSG& request, bool whole, TT
     if (request.MsgType == CMD_DAYS) {
         if (const std::optional<DayBarSeek::Window> next = fetch.seek->next(fetch.days, fetch.dayLines)) {
             requestDays(fetch, *next, client);
-        } else if (fetch.seek->found()) {
-            ++m_stocksWithBars;
-            requestTicks(fetch, 0, client);
-        } else {
-            book(row, {});  // no bar that day: nothing traded
-            m_fetching.erase(it);
-            return true;
+            return false;
         }
+        m_stocksWithBars += fetch.seek->found();
+        // Without a bar too: trades then show a bar that is missing.
+        requestTicks(fetch, 0, client);
         return false;
     }
+    const TTDX_DAYInfo* bar = fetch.seek && fetch.seek->found() ? &*fetch.seek->bar() : nullptr;
+    const bool full = fetch.lastWindow >= kWindow;
+    const bool pastBar = bar && fetch.lots > daybar::MostLots(*bar);
     // A full window may have older trades before it.
-    if (fetch.lastWindow >= kWindow && fetch.windows < kMostWindows) {
+    if (full && fetch.windows < kMostWindows && !pastBar) {
         requestTicks(fetch, request.Start + kWindow, client);
         return false;
     }
-    if (fetch.seek && fetch.seek->found() && !fetch.trades.empty()) {
-        const TTDX_DAYInfo& b = *fetch.seek->bar();
-        const double prevClose = fetch.seek->prevClose().value_or(b.Open);
-        SetPriceCells(SGStock, row, b.Close, prevClose, b.Open, b.High, b.Low, b.Volume);
+    std::string why;
+    if (pastBar) {
+        why = "its ticks pass the bar's " + numbers::groupThousands(bar->Volume) + " lots";
+    } else if (full) {
+        why = "all " + std::to_string(kMostWindows) + " windows of " + numbers::groupThousands(kWindow) + " trades came back full";
+    } else if (fetch.seek && !bar && !fetch.trades.empty()) {
+        why = "no bar that day, yet " + numbers::groupThousands(static_cast<std::int64_t>(fetch.trades.size())) + " trades";
+    } else if (bar && !fetch.trades.empty()) {
+        why = daybar::Disagreement(fetch.trades, *bar);
+    }
+    if (!why.empty()) {
+        notBooked(row, why, true);
+        return true;
+    }
+    if (bar && !fetch.trades.empty()) {
+        const double prevClose = fetch.seek->prevClose().value_or(bar->Open);
+        SetPriceCells(SGStock, row, bar->Close, prevClose, bar->Open, bar->High, bar->Low, bar->Volume);
+    } else if (bar && bar->Volume > 0) {
+        m_barWithoutTicks.emplace_back(row, bar->Volume);
     }
     book(row, fetch.trades);
     m_fetching.erase(it);
     return true;
+}
+
+void TfrmAnalyzeModel::notBooked(int row, std::string reason, bool unsound) {
+    m_fetching.erase(row);
+    m_problems[row] = {std::move(reason), unsound};
+    pnlTxt = "【" + std::string(numbers::trim(SGStock.cell(1, row))) + "】" + m_problems[row].reason;
 }
 
 void TfrmAnalyzeModel::book(int row, const std::vector<TTDX_DEALInfo>& trades) {
@@ -245,6 +297,8 @@ int TfrmAnalyzeModel::btnDealClick(TTDXManager& client) {
     m_booked.assign(m_replayed.size(), false);
     m_damaged.assign(m_replayed.size(), false);
     m_damagedReplies = 0;
+    m_problems.clear();
+    m_barWithoutTicks.clear();
     m_stocksWithTrades = 0;
     m_stocksWithBars = 0;
     m_shownDay = ReplayedDay();
@@ -273,6 +327,9 @@ int TfrmAnalyzeModel::btnDealClick(TTDXManager& client) {
         return answered(row, request, whole, on);
     };
     job.restart = [this](int row) { m_fetching.erase(row); };
+    job.gaveUp = [this](int row) {
+        notBooked(row, "the connection was lost each of the " + std::to_string(QuotePool::kMostTries) + " times it was asked", false);
+    };
     job.wire = [this](TTDXManager& extra) {
         extra.OnDecodePacket_DEALS = [this](TCallBackStockInfo& info, std::span<const TTDX_DEALInfo> data, int, int) {
             TDXDecodePacket_DEALS(info, data);
@@ -298,6 +355,7 @@ void TfrmAnalyzeModel::TDXDecodePacket_DEALS(const TCallBackStockInfo& info, std
     // The window goes before the newer ones already in.
     fetch->second.trades.insert(fetch->second.trades.begin(), data.begin(), data.end());
     fetch->second.lastWindow = data.size();
+    for (const TTDX_DEALInfo& d : data) fetch->second.lots += static_cast<std::uint32_t>(d.Volume);
 }
 
 bool TfrmAnalyzeModel::TDXDecodePacket_DAYS(const TCallBackStockInfo& info, std::span<const TTDX_DAYInfo> days) {
@@ -320,6 +378,12 @@ std::filesystem::path TfrmAnalyzeModel::fullFile(const std::filesystem::path& fo
 Status TfrmAnalyzeModel::btnSaveClick(const std::filesystem::path& folder, const QDate& today) {
     if (replaying()) return Status::error(kStillReplaying);
     if (SGStock.rowCount() <= 2 || (Date && m_pool && m_stocksWithTrades == 0)) return Status::error(kNothingToSave);
+    // False ticks are never saved, neither in the files nor in the history.
+    if (const std::vector<StockProblem> unsound = UnsoundStocks(); !unsound.empty()) {
+        std::string codes;
+        for (std::size_t k = 0; k < unsound.size() && k < 5; ++k) codes += (k ? ", " : "") + unsound[k].code;
+        return Status::error(std::to_string(unsound.size()) + kUnsoundNotSaved + codes + (unsound.size() > 5 ? " …" : ""));
+    }
     std::error_code ec;
     std::filesystem::create_directories(folder / "zijin", ec);
     if (ec) return Status::error("cannot create " + (folder / "zijin").string() + ": " + ec.message());

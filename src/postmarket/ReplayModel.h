@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "DayBarSeek.h"
 #include "QuoteProtocol.h"
@@ -41,6 +42,14 @@ class TTDXManager;
 // lines (DayBarSeek: one request, a few for a stock that missed many days): its close,
 // open, high, low, volume and the close before fill the row's price cells. A stock
 // without a bar that day (suspended, not yet listed) books nothing.
+//
+// A tick reply names neither its stock nor its day, so a past day's ticks are booked only
+// when they agree with the stock's bar of that day (daybar::Disagreement). A stock whose
+// ticks contradict its bar, pass the bar's volume, fill every window up to kMostWindows,
+// come without a bar (the bar is missing while the stock traded) or are missing while its
+// bar shows trading (once other stocks had trades that day) is unsound: nothing of it is
+// booked, the replay is partial and is not saved, and WhyPartial names it with the reason.
+// A stock whose connection is lost at each of the pool's tries is given up, named too.
 // Whether the replay asks for a directory row's ticks, and as which key and market.
 struct ReplayRequest {
     std::string key;
@@ -56,6 +65,7 @@ public:
     static constexpr const char* kNothingToSave = "没有可保存的复盘数据";
     static constexpr const char* kNotATradingDay = "所选日期不是交易日";
     static constexpr const char* kNoTicksOfDay = "服务器没有此日的成交数据 (非交易日, 或已超出服务器保存的天数)";
+    static constexpr const char* kUnsoundNotSaved = "只股票的成交数据与当日日线不符, 没有保存: ";
 
     TfrmAnalyzeModel(MainModel& main, const TfrmStockModel& directory);
     ~TfrmAnalyzeModel();
@@ -117,6 +127,15 @@ public:
     // (every connection lost). A replay with any is partial.
     int MissingStocks() const;
     int DamagedReplies() const { return m_damagedReplies; }
+    // A stock of the last replay named with what is wrong with it.
+    struct StockProblem {
+        std::string code, reason;
+    };
+    // The stocks whose ticks are not their day's (see above), in table order.
+    std::vector<StockProblem> UnsoundStocks() const;
+    // Why the last replay is partial, in one line naming the stocks and the reasons (at most
+    // a few stocks, then how many more), the damaged replies and lost connections of `server`.
+    std::string WhyPartial(const std::string& server) const;
     // The stocks of the last replay that had trades on its day: none means the server has
     // nothing of that day (no trading, or older than it keeps).
     int StocksWithTrades() const { return m_stocksWithTrades; }
@@ -158,6 +177,7 @@ private:
         std::vector<TTDX_DEALInfo> trades;  // oldest first
         std::size_t lastWindow = 0;         // trades of the window just decoded
         int windows = 0;
+        std::int64_t lots = 0;              // of the trades
         // A past day: the search for its bar, the window of day lines asked for and the
         // last reply's day lines.
         std::optional<DayBarSeek> seek;
@@ -169,6 +189,9 @@ private:
     void begin(int row, TTDXManager& client);
     bool answered(int row, const TTDX_MSG& request, bool whole, TTDXManager& client);
     void book(int row, const std::vector<TTDX_DEALInfo>& trades);
+    // The stock's day is not booked: its ticks are false (unsound) or never came.
+    void notBooked(int row, std::string reason, bool unsound);
+    std::vector<StockProblem> problems(bool unsoundOnly) const;
 
     MainModel& m_main;
     const TfrmStockModel& m_directory;
@@ -180,6 +203,12 @@ private:
     // Per table row: replayed, booked whole, damaged; and the stocks being fetched.
     std::vector<bool> m_replayed, m_booked, m_damaged;
     std::map<int, Fetch> m_fetching;
+    struct Problem {
+        std::string reason;
+        bool unsound = true;
+    };
+    std::map<int, Problem> m_problems;  // per table row
+    std::vector<std::pair<int, std::int32_t>> m_barWithoutTicks;  // row, the bar's volume
     int m_damagedReplies = 0;
     int m_stocksWithTrades = 0;
     int m_stocksWithBars = 0;

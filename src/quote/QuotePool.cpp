@@ -4,6 +4,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <utility>
 
 QuotePool::QuotePool(TTDXManager& main, int connections, int requestIntervalMs)
     : m_main(main), m_interval(std::max(0, requestIntervalMs)) {
@@ -41,7 +42,8 @@ int QuotePool::start(Job job, const std::vector<int>& tasks) {
     m_job = std::move(job);
     m_waiting.assign(tasks.begin(), tasks.end());
     m_total = static_cast<int>(tasks.size());
-    m_done = m_answered = 0;
+    m_done = m_answered = m_givenUp = m_givenUpInARow = 0;
+    m_losses.clear();
     for (std::size_t k = 1; k < m_connections.size(); ++k) {
         Connection& c = m_connections[k];
         c.client->Host = m_main.Host;
@@ -89,22 +91,43 @@ int QuotePool::known() const {
 void QuotePool::check() {
     for (Connection& c : m_connections) {
         if (c.gone || c.client->Connected()) continue;
-        // Lost: its task starts over elsewhere, and the connection gets one more chance.
         if (c.task >= 0) {
+            // Lost while it ran a task: the loss is the task's, which starts over elsewhere
+            // (or is given up), and the connection is opened again.
             c.client->RemoveMsgs(m_job.command);
-            if (m_job.restart) m_job.restart(c.task);
-            m_waiting.push_front(c.task);
-            c.task = -1;
-        }
-        if (c.reopened) {
+            const int task = std::exchange(c.task, -1);
+            if (++m_losses[task] >= kMostTries) {
+                giveUp(task);
+                if (connectionsLeft() == 0) return;
+            } else {
+                if (m_job.restart) m_job.restart(task);
+                m_waiting.push_front(task);
+            }
+        } else if (c.reopened) {
             c.gone = true;
             continue;
+        } else {
+            c.reopened = true;
         }
-        c.reopened = true;
         if (c.client == &m_main) c.gone = !m_main.Connect();
         else c.gone = !open(c);
     }
     handOut();
+}
+
+void QuotePool::giveUp(int task) {
+    ++m_done;
+    ++m_givenUp;
+    if (m_job.gaveUp) m_job.gaveUp(task);
+    if (++m_givenUpInARow < kMostTries) return;
+    // Every request is answered by hanging up: no connection is worth opening again.
+    for (std::size_t k = 1; k < m_connections.size(); ++k) m_connections[k].client->Disconnect();
+    for (Connection& c : m_connections) {
+        c.gone = true;
+        c.task = -1;
+    }
+    if (m_job.command) m_main.RemoveMsgs(m_job.command);
+    m_waiting.clear();
 }
 
 bool QuotePool::loggedIn(const Connection& c) const {
@@ -130,6 +153,8 @@ void QuotePool::replyHandled(int task, const TTDX_MSG& request, bool whole) {
     ++m_answered;
     if (!m_job.answered(task, request, whole, *holder->client)) return;
     holder->task = -1;
+    holder->reopened = false;  // it works: it may be opened again once more
+    m_givenUpInARow = 0;
     ++m_done;
     handOut();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -28,10 +29,14 @@ constexpr int kMostConnections = 16;
 // as the previous reply is handled. So whatever a server sends unasked on connecting, or
 // beside its first replies, arrives while nothing is asked and is dropped, not taken as
 // the answer to the next request.
-// A connection that is lost is opened again once, and its task starts over wherever a
-// connection is free; a connection lost a second time, or that cannot be opened again,
-// is given up. The job is over when every task is done, or when no connection is left
-// (failed, with tasks left).
+// A connection lost while it runs a task is opened again, and the task starts over wherever
+// a connection is free; a task whose connection is lost kMostTries times (a stock whose
+// request the server answers by hanging up) is given up, and the job goes on without it.
+// A connection lost with no task is opened again once; lost a second time before it
+// finished a task, or when it cannot be opened again, it is given up. kMostTries tasks
+// given up in a row mean the server drops every request: the job ends there. The job is
+// over when every task is done or given up, or when no connection is left (failed, with
+// tasks left).
 class QuotePool {
 public:
     struct Job {
@@ -44,6 +49,8 @@ public:
         std::function<bool(int task, const TTDX_MSG& request, bool whole, TTDXManager& client)> answered;
         // The task's connection was lost: it starts over, what it gathered dropped.
         std::function<void(int task)> restart;
+        // The task's connection was lost kMostTries times: it is over, what it gathered dropped.
+        std::function<void(int task)> gaveUp;
         // Gives a connection the pool opens the job's handlers: its decode events and
         // onReplyHandled, which must end in replyHandled.
         std::function<void(TTDXManager& client)> wire;
@@ -54,6 +61,7 @@ public:
     // client must outlive the pool while a job runs; the pool's end closes its own
     // connections only.
     static constexpr int kSettleMs = 100;
+    static constexpr int kMostTries = 3;
 
     QuotePool(TTDXManager& main, int connections, int requestIntervalMs);
     ~QuotePool();
@@ -72,6 +80,7 @@ public:
     bool finished() const { return m_done == m_total || (m_total > m_done && connectionsLeft() == 0); }
     bool failed() const { return finished() && m_done < m_total; }
     int tasksLeft() const { return m_total - m_done; }
+    int tasksGivenUp() const { return m_givenUp; }
     int connectionsLeft() const;
     int size() const { return static_cast<int>(m_connections.size()); }
     TTDXManager& client(int k) { return *m_connections[static_cast<std::size_t>(k)].client; }
@@ -95,6 +104,7 @@ private:
     bool open(Connection& c);
     bool loggedIn(const Connection& c) const;
     void handOut();
+    void giveUp(int task);
 
     TTDXManager& m_main;
     int m_interval;
@@ -102,6 +112,8 @@ private:
     std::vector<Connection> m_connections;
     std::deque<int> m_waiting;
     int m_total = 0, m_done = 0, m_answered = 0;
+    std::map<int, int> m_losses;  // per task: its connection lost while it ran
+    int m_givenUp = 0, m_givenUpInARow = 0;
     QObject m_context;
     QTimer m_beat;
 };

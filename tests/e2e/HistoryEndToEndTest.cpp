@@ -5,7 +5,7 @@
 // that fetches nothing, a weekday without ticks skipped, saved replays imported beside
 // built days, history show as the database holds it, the K-line chart's flow pane and the
 // analysis files of a range read from it, and a damaged database refused without a byte
-// changed.
+// changed, and a server that lies about a past day kept out of it.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -17,11 +17,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <set>
 
 #include "../support/BuildPaths.h"
+#include "../support/DamagingProxy.h"
 #include "../support/ReferenceFlow.h"
 #include "FlowDatabase.h"
 #include "QuoteTable.h"
@@ -338,33 +340,85 @@ TEST_F(HistoryEndToEnd, ImportAddsSavedDaysAndKeepsBuiltOnes) {
     }
 }
 
-TEST_F(HistoryEndToEnd, ADamagedDatabaseIsOneLineAndLeftAsItIs) {
+// A database damaged, changed by another program or locked by one: each command that
+// reads it says so in one line naming the file, exits 1 and changes not a byte.
+TEST_F(HistoryEndToEnd, AForeignOrDamagedOrLockedDatabaseIsOneLineNamingTheFile) {
     ASSERT_EQ(s_clean.exitCode, 0);
-    QTemporaryDir folder;
-    ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
-    sameDirectory(folder);
-    std::string bytes = bytesOf(database(*s_folder));
-    ASSERT_GT(bytes.size(), 4096u);
-    for (std::size_t i = 100; i < 4096; ++i) bytes[i] = '\x5A';
-    std::ofstream(database(folder), std::ios::binary) << bytes;
-    for (const QStringList& command : {args(folder, "build") + range(),
-                                       QStringList{QStringLiteral("history"), QStringLiteral("show"), QStringLiteral("600000"),
-                                                   QStringLiteral("--folder"), folder.path()},
-                                       QStringList{QStringLiteral("history"), QStringLiteral("import"), QStringLiteral("--folder"),
-                                                   folder.path()},
-                                       QStringList{QStringLiteral("chart"), QStringLiteral("kline"), QStringLiteral("600000"),
-                                                   QStringLiteral("--flow"), QStringLiteral("--folder"), folder.path()},
-                                       QStringList{QStringLiteral("analysis"), QStringLiteral("build"), QStringLiteral("--from"),
-                                                   text(s_days.front()), QStringLiteral("--folder"), folder.path()}}) {
-        SCOPED_TRACE(command.join(QLatin1Char(' ')).toStdString());
-        const CliRun run = cli(command);
-        EXPECT_EQ(run.exitCode, 1);
-        const QList<QByteArray> lines = run.err.trimmed().split('\n');
-        EXPECT_EQ(lines.size(), 1) << run.err.toStdString();
-        EXPECT_TRUE(lines[0].startsWith("tikvane-cli: ") && lines[0].contains("flow.sqlite") && lines[0].contains("damaged"))
-            << run.err.toStdString();
-        EXPECT_TRUE(run.out.isEmpty());
-        EXPECT_EQ(bytesOf(database(folder)), bytes) << "not a byte changed";
+    const std::string good = bytesOf(database(*s_folder));
+    ASSERT_GT(good.size(), 8 * 4096u);
+    const auto run = [](sqlite3* db, const char* statement) {
+        EXPECT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    };
+    const auto damage = [](std::string& bytes, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) bytes[i] = '\x5A';
+    };
+    enum Reader { Build = 1, Others = 2 };
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> bytes;  // of the file
+        const char* sql;                           // then run on it
+        bool locked;                               // held by another connection meanwhile
+        int readers;
+        const char* said;
+    } cases[] = {
+        {"its first page garbled", [&](std::string& b) { damage(b, 100, 4096); }, nullptr, false, Build | Others, "damaged"},
+        {"a page in the middle overwritten", [&](std::string& b) { damage(b, b.size() / 2 / 4096 * 4096, b.size() / 2 / 4096 * 4096 + 4096); },
+         nullptr, false, Build, "is damaged"},
+        {"a date written as text", {}, "UPDATE daily_flow SET date = '2026-12-07' WHERE code = (SELECT min(code) FROM daily_flow) AND date = (SELECT min(date) FROM daily_flow)",
+         false, Build, "holds the date '2026-12-07'"},
+        {"locked by another program", {}, nullptr, true, Build, "is locked by another program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
+        sameDirectory(folder);
+        std::string bytes = good;
+        if (c.bytes) c.bytes(bytes);
+        std::ofstream(database(folder), std::ios::binary) << bytes;
+        sqlite3* other = nullptr;
+        if (c.sql || c.locked) {
+            ASSERT_EQ(sqlite3_open(database(folder).string().c_str(), &other), SQLITE_OK);
+        }
+        if (c.sql) {
+            run(other, c.sql);
+            sqlite3_close(other);
+            other = nullptr;
+        }
+        // As a sqlite3 shell may hold it: back in rollback mode, in a write transaction. (The
+        // file is not read meanwhile: closing any file of it would drop this process's lock.)
+        if (c.locked) run(other, "PRAGMA journal_mode = DELETE");
+        bytes = bytesOf(database(folder));
+        if (c.locked) run(other, "BEGIN EXCLUSIVE");
+        std::vector<QStringList> commands;
+        if (c.readers & Build)
+            commands = {args(folder, "build") + range(),
+                        {QStringLiteral("analysis"), QStringLiteral("build"), QStringLiteral("--from"), text(s_days.front()),
+                         QStringLiteral("--folder"), folder.path()}};
+        if (c.readers & Others)
+            commands.insert(commands.end(),
+                            {{QStringLiteral("history"), QStringLiteral("show"), QStringLiteral("600000"), QStringLiteral("--folder"),
+                              folder.path()},
+                             {QStringLiteral("history"), QStringLiteral("import"), QStringLiteral("--folder"), folder.path()},
+                             {QStringLiteral("chart"), QStringLiteral("kline"), QStringLiteral("600000"), QStringLiteral("--flow"),
+                              QStringLiteral("--folder"), folder.path()}});
+        if (c.locked) commands.resize(1);  // each waits for the lock five seconds
+        for (const QStringList& command : commands) {
+            SCOPED_TRACE(command.join(QLatin1Char(' ')).toStdString());
+            const CliRun run = cli(command);
+            EXPECT_EQ(run.exitCode, 1);
+            const QList<QByteArray> lines = run.err.trimmed().split('\n');
+            EXPECT_EQ(lines.size(), 1) << run.err.toStdString();
+            EXPECT_TRUE(lines[0].startsWith("tikvane-cli: ") && lines[0].contains(database(folder).string().c_str()) &&
+                        lines[0].contains(c.said))
+                << run.err.toStdString();
+            EXPECT_TRUE(run.out.isEmpty());
+            if (!c.locked) {
+                EXPECT_TRUE(bytesOf(database(folder)) == bytes) << "not a byte changed";
+            }
+        }
+        if (other) sqlite3_close(other);
+        EXPECT_TRUE(bytesOf(database(folder)) == bytes) << "not a byte changed";
     }
 }
 
@@ -405,4 +459,85 @@ TEST_F(HistoryEndToEnd, TheChartsFlowPaneAndTheAnalysisFilesReadTheBuiltDays) {
     while (row < hz.rowCount() && hz.cell(1, row) != newest[1]) ++row;
     ASSERT_LT(row, hz.rowCount());
     EXPECT_EQ(hz.cell(3, row), numbers::formatFloat("0.00", *numbers::parseFloat(newest[net]) / 10000.0)) << "the newest day's net, 万";
+}
+
+// A server that lies about a past day (a proxy in front of tdxsim), each lie in well-formed
+// replies: the build and the saved replay of the day write no row and no file, name the
+// day, the stock and why, and exit 1; the same build against the true server afterwards
+// writes the day as the clean build did.
+TEST_F(HistoryEndToEnd, ALyingServerWritesNoFalseDayAndARerunBuildsIt) {
+    ASSERT_EQ(s_clean.exitCode, 0);
+    // The Monday of the range: the Sunday before it has no bar to clash with.
+    const auto monday = std::find_if(s_days.begin(), s_days.end(), [](std::uint32_t d) {
+        return QDate::fromString(text(d), QStringLiteral("yyyyMMdd")).dayOfWeek() == 1;
+    });
+    ASSERT_NE(monday, s_days.end());
+    const std::uint32_t day = *monday;
+    const QString dayText = text(day);
+    const std::string dayRows = "WHERE date = " + dayText.toStdString();
+    const auto sunday = static_cast<std::uint32_t>(
+        QDate::fromString(dayText, QStringLiteral("yyyyMMdd")).addDays(-1).toString(QStringLiteral("yyyyMMdd")).toUInt());
+    // A stock that trades that day, of the smallest float: never among the build's probe.
+    TextGrid directory(0, 0);
+    ASSERT_TRUE(readTableFile(std::filesystem::path(s_folder->path().toStdString()) / "band.bin", directory,
+                              TableReadMode::StopAtBlankRow)
+                    .isOk());
+    std::string quiet;
+    double least = 1e300;
+    for (int i = 0; i < directory.rowCount(); ++i) {
+        const std::string code(directory.cell(kDirectoryCodeColumn, i));
+        const double shares = numbers::parseFloat(directory.cell(kDirectoryFloatSharesColumn, i)).value_or(0);
+        const Security* s = s_market->find(code[0] == '6' ? 1 : 0, code);
+        if (ReplayRequestOfRow(directory, i) && s && !s_market->tradesOn(*s, day).empty() && shares < least)
+            least = shares, quiet = code;
+    }
+    ASSERT_FALSE(quiet.empty());
+
+    using Damage = DamagingProxy::Damage;
+    struct Case {
+        const char* what;
+        Damage damage;
+        DamagingProxy::Lie lie;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"another day's ticks", Damage::OtherDate, {s_days.front(), 0, "", 0}, "the bar's"},
+        {"one stock's ticks for every stock", Damage::OneStockForAll, {0, 0, "600489", 1}, "the bar's"},
+        {"windows that always come back full", Damage::AlwaysFull, {}, "ticks pass the bar's"},
+        {"half the records, the count to match", Damage::HalfRecords, {}, "the bar's"},
+        {"the day's bar moved to another date", Damage::BarMoved, {day, sunday, "", 0}, "no bar that day, yet"},
+        {"a stock that hangs up whenever it is asked", Damage::DropStock, {0, 0, quiet, 0},
+         quiet + ": the connection was lost each of the 3 times it was asked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
+        sameDirectory(folder);
+        DamagingProxy proxy(s_server->port(), CMD_HISTORY_DEALS, c.damage, c.lie);
+        QStringList build = args(folder, "build") + QStringList{QStringLiteral("--from"), dayText, QStringLiteral("--to"), dayText};
+        build[build.indexOf(QStringLiteral("--port")) + 1] = QString::number(proxy.port());
+        const CliRun lied = cli(build);
+        const std::string said = lied.err.toStdString();
+        EXPECT_EQ(lied.exitCode, 1) << said;
+        EXPECT_NE(said.find(dayText.toStdString() + ": "), std::string::npos) << said;
+        EXPECT_NE(said.find("stocks were not replayed whole ("), std::string::npos) << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_TRUE(lied.err.trimmed().split('\n').back().startsWith("tikvane-cli: 1 days were not written")) << said;
+        EXPECT_TRUE(rowsOf(database(folder)).empty());
+
+        QStringList replay = build.mid(2, 10) + QStringList{QStringLiteral("--date"), dayText, QStringLiteral("--save")};
+        replay.prepend(QStringLiteral("replay"));
+        const CliRun saved = cli(replay);
+        EXPECT_EQ(saved.exitCode, 1) << saved.err.toStdString();
+        EXPECT_TRUE(saved.err.contains("; nothing was saved") && saved.err.contains(QByteArray::fromStdString(c.says)))
+            << saved.err.toStdString();
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder.path().toStdString()) / "zijin"));
+        EXPECT_TRUE(rowsOf(database(folder)).empty());
+
+        build[build.indexOf(QStringLiteral("--port")) + 1] = QString::number(s_server->port());
+        const CliRun rerun = cli(build);
+        ASSERT_EQ(rerun.exitCode, 0) << rerun.err.toStdString();
+        EXPECT_EQ(rowsOf(database(folder)), rowsOf(database(*s_folder), dayRows));
+    }
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "../support/DamagingProxy.h"
 #include "../support/ReferenceFlow.h"
 #include "../support/ScriptedServer.h"
 #include "GpData.h"
@@ -100,9 +101,15 @@ struct Replay : ::testing::Test {
         EXPECT_TRUE(writeTableFile(band, root() / "band.bin").isOk());
         directory.emplace(root());
         EXPECT_TRUE(directory->btnLoadClick(main.quote).isOk());
+        connectTo(served->server.port());
+    }
+    // A session logged in at the port (tdxsim's, or a proxy's in front of it), and a replay.
+    void connectTo(int port) {
+        replay.reset();
+        session.reset();
         session.emplace(main);
         session->setRequestInterval(0);
-        session->client().Port = served->server.port();
+        session->client().Port = port;
         session->start();
         EXPECT_TRUE(LoginStep03(main, session->client()));
         replay.emplace(main, *directory);
@@ -200,6 +207,35 @@ TEST_F(Replay, AConnectionLostForGoodHandsItsStockToTheOthers) {
         for (int c = 0; c < kQuoteColumnCount; ++c) ASSERT_EQ(replay->SGStock.cell(c, r), own.cell(c, r)) << r << "," << c;
 }
 
+// A stock whose ticks the server answers by hanging up is given up after three tries and
+// named, and the others are booked; a server that hangs up on every stock ends the replay
+// after three of them instead of trying each stock three times.
+TEST_F(Replay, AStockTheServerHangsUpOnIsGivenUpAfterThreeTries) {
+    const std::vector<std::uint32_t>& history = served->market.historyDates();
+    for (const bool everyStock : {false, true}) {
+        SCOPED_TRACE(everyStock ? "every stock" : "600489");
+        DamagingProxy::Lie lie;
+        lie.code = everyStock ? "" : "600489";
+        DamagingProxy proxy(served->server.port(), CMD_HISTORY_DEALS, DamagingProxy::Damage::DropStock, lie);
+        connectTo(proxy.port());
+        replay->Date = history[history.size() - 2];
+        run(2);
+        QuotePool& pool = *replay->pool();
+        if (everyStock) {
+            EXPECT_TRUE(replay->ConnectionsLost());
+            EXPECT_EQ(pool.tasksGivenUp(), QuotePool::kMostTries);
+            continue;
+        }
+        EXPECT_FALSE(replay->ConnectionsLost());
+        EXPECT_EQ(pool.tasksGivenUp(), 1);
+        EXPECT_EQ(replay->MissingStocks(), 1);
+        EXPECT_EQ(replay->StocksWithTrades(), 3) << "the other stocks are booked";
+        EXPECT_EQ(replay->SGStock.cell(42, 4), "0") << "nothing of 600489";
+        EXPECT_EQ(replay->WhyPartial("S"), "600489: the connection was lost each of the 3 times it was asked");
+        EXPECT_TRUE(replay->UnsoundStocks().empty()) << "missing, not false";
+    }
+}
+
 TEST_F(Replay, SortsOnlyWhenTheReplayIsOverFirstDescendingThenAscending) {
     replay->Connections = 1;
     ASSERT_EQ(replay->btnDealClick(client()), 4);
@@ -283,7 +319,8 @@ TEST_F(Replay, APastDayIsBookedFromItsHistoryTicksAndPricedFromItsBar) {
     replay->Date = 20100104;  // before the server's ten years
     run(1);
     EXPECT_EQ(replay->StocksWithTrades(), 0);
-    EXPECT_LE(replay->RequestsAnswered(), 4 * 4) << "whole windows of day lines back to the oldest, then nothing";
+    EXPECT_LE(replay->RequestsAnswered(), 4 * 5)
+        << "whole windows of day lines back to the oldest, then one tick request (trades would show a missing bar)";
     EXPECT_EQ(replay->pnlTxt, TfrmAnalyzeModel::kNoTicksOfDay);
     EXPECT_EQ(replay->btnSaveClick(root(), replay->ReplayedDay()).message(), TfrmAnalyzeModel::kNothingToSave);
     EXPECT_FALSE(std::filesystem::exists(root() / "zijin" / (std::to_string(replay->Date) + "all.bin")));

@@ -16,11 +16,21 @@
 #include <vector>
 
 #include "LoopbackListener.h"
+#include "PackedNumbers.h"
+#include "QuoteProtocol.h"
 #include "SocketIo.h"
 
 // A quote server that lies, for tests: a proxy on 127.0.0.1 in front of a real server
-// (tdxsim) that passes requests on and damages the replies to one command as asked. Every
-// client gets a connection of its own upstream; replies are sent uncompressed.
+// (tdxsim) that passes requests on and damages the replies to one command as asked, or
+// tells well-formed lies about a past day's ticks and day lines. Every client gets a
+// connection of its own upstream; replies are sent uncompressed.
+// What a lie is about (DamagingProxy's lies about a past day).
+struct ProxyLie {
+    std::uint32_t date = 0, movedTo = 0;
+    std::string code;
+    std::uint16_t market = 0;
+};
+
 class DamagingProxy {
 public:
     enum class Damage {
@@ -32,11 +42,21 @@ public:
         OneBehind,      // each request answered with the previous request's reply
         FrameFirst,     // a frame nobody asked for just ahead of the first reply
         FrameAfter,     // after each reply a frame nobody asked for
+        // Lies about a past day (CMD_HISTORY_DEALS requests, CMD_DAYS replies), each reply
+        // well formed:
+        OtherDate,       // the ticks of Lie::date sent for whatever date was asked
+        OneStockForAll,  // Lie::code's ticks (market Lie::market) sent for every stock
+        AlwaysFull,      // every tick window filled up to 2,000 trades at its last price
+        HalfRecords,     // half of each tick window's trades, the count set to match
+        BarMoved,        // the day line of Lie::date dated Lie::movedTo
+        DropStock,       // the connection closed when Lie::code's ticks are asked for (any
+                         // stock's, when it is empty)
     };
+    using Lie = ProxyLie;
     using Bytes = std::vector<std::uint8_t>;
 
-    DamagingProxy(int upstreamPort, std::uint16_t command, Damage damage)
-        : m_upstream(upstreamPort), m_command(command), m_damage(damage), m_listener(ListenOnLoopback(8)) {
+    DamagingProxy(int upstreamPort, std::uint16_t command, Damage damage, Lie lie = {})
+        : m_upstream(upstreamPort), m_command(command), m_damage(damage), m_lie(std::move(lie)), m_listener(ListenOnLoopback(8)) {
         m_thread = std::thread([this] {
             for (;;) {
                 const int client = ::accept(m_listener.fd, nullptr, nullptr);
@@ -88,6 +108,79 @@ private:
         body.resize(length);
         return body;
     }
+    static std::uint32_t u32At(const Bytes& b, std::size_t at) {
+        return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+    }
+    static void putU32(Bytes& b, std::size_t at, std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) b[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(v >> (8 * k));
+    }
+    // The byte after the packed number at `at`.
+    static std::size_t skipPacked(const Bytes& b, std::size_t at) {
+        while (at < b.size() && (b[at++] & 0x80)) {
+        }
+        return at;
+    }
+
+    // A past day's tick request (cmd, date u32, market u16, code, start, count), rewritten as
+    // the lie wants; false to hang up instead.
+    bool lieInRequest(Bytes& request) const {
+        if (request.size() < 28 || (request[10] | (request[11] << 8)) != CMD_HISTORY_DEALS) return true;
+        const std::string code(request.begin() + 18, request.begin() + 24);
+        if (m_damage == Damage::DropStock) return !m_lie.code.empty() && code != m_lie.code;
+        if (m_damage == Damage::OtherDate) putU32(request, 12, m_lie.date);
+        if (m_damage == Damage::OneStockForAll) {
+            request[16] = static_cast<std::uint8_t>(m_lie.market);
+            request[17] = 0;
+            std::copy(m_lie.code.begin(), m_lie.code.end(), request.begin() + 18);
+        }
+        return true;
+    }
+    // A tick window (count, 4 bytes, then per trade a minute and four packed numbers: price
+    // step, lots, side, 0) with its trades cut to half, or filled up to 2,000.
+    static Bytes lieInTicks(Bytes body, bool half) {
+        if (body.size() < 6) return body;
+        const std::size_t n = body[0] | (body[1] << 8);
+        std::vector<std::size_t> starts;
+        std::size_t at = 6;
+        for (std::size_t i = 0; i < n && at < body.size(); ++i) {
+            starts.push_back(at);
+            at = skipPacked(body, skipPacked(body, skipPacked(body, skipPacked(body, at + 2))));
+        }
+        std::size_t count = starts.size();
+        if (half) {
+            count /= 2;
+            if (count < starts.size()) body.resize(starts[count]);
+        } else {
+            // The last price again (the first filler of an empty window names it whole:
+            // 10 yuan), 100 lots each.
+            for (bool first = count == 0; count < 2000; ++count, first = false) {
+                body.push_back(0x84);
+                body.push_back(0x03);  // 15:00
+                AppendPacked(body, first ? 1000 : 0);
+                AppendPacked(body, 100);
+                AppendPacked(body, 0);
+                AppendPacked(body, 0);
+            }
+        }
+        body[0] = static_cast<std::uint8_t>(count & 0xFF);
+        body[1] = static_cast<std::uint8_t>(count >> 8);
+        return body;
+    }
+    // Day lines (count, then per day: date, four packed prices, packed lots, a float amount)
+    // with one date changed.
+    Bytes lieInDays(Bytes body) const {
+        if (body.size() < 2) return body;
+        const std::size_t n = body[0] | (body[1] << 8);
+        std::size_t at = 2;
+        for (std::size_t i = 0; i < n && at + 4 <= body.size(); ++i) {
+            if (u32At(body, at) == m_lie.date) putU32(body, at, m_lie.movedTo);
+            at += 4;
+            for (int k = 0; k < 5; ++k) at = skipPacked(body, at);
+            at += 4;
+        }
+        return body;
+    }
+
     // A day-line-like frame nobody asked for: a count of one and a record's worth of bytes.
     static Bytes stray(const Bytes& header) { return frame(header, Bytes{1, 0, 0x9A, 0xBB, 0x34, 0x01, 0x44, 0x05, 0x02, 0x07, 0x01}); }
 
@@ -106,10 +199,20 @@ private:
         for (;;) {
             Bytes request;
             if (!readExactly(client, request, 10) || !readExactly(client, request, request[6] | (request[7] << 8))) break;
+            if (!lieInRequest(request)) break;
             send(up, request);
             Bytes reply;
             if (!readExactly(up, reply, 16) || !readExactly(up, reply, reply[12] | (reply[13] << 8))) break;
-            const bool target = request.size() >= 12 && (request[10] | (request[11] << 8)) == m_command;
+            const std::uint16_t command = request.size() >= 12 ? static_cast<std::uint16_t>(request[10] | (request[11] << 8)) : 0;
+            if ((m_damage == Damage::AlwaysFull || m_damage == Damage::HalfRecords) && command == CMD_HISTORY_DEALS) {
+                send(client, frame(reply, lieInTicks(bodyOf(reply), m_damage == Damage::HalfRecords)));
+                continue;
+            }
+            if (m_damage == Damage::BarMoved && command == CMD_DAYS) {
+                send(client, frame(reply, lieInDays(bodyOf(reply))));
+                continue;
+            }
+            const bool target = command == m_command;
             if (first && m_damage == Damage::FrameFirst) send(client, stray(reply));
             first = false;
             if (!target || m_damage == Damage::None || m_damage == Damage::FrameFirst) {
@@ -154,6 +257,7 @@ private:
     int m_upstream;
     std::uint16_t m_command;
     Damage m_damage;
+    Lie m_lie;
     LoopbackListener m_listener;
     std::atomic<int> m_damaged{0};
     std::mutex m_mutex;

@@ -164,6 +164,9 @@ int build(int argc, char** argv, const Options& o) {
     if (!history.failure().empty()) return fail(history.failure());
     std::cerr << "history: " << history.written() << " days written, " << history.skipped() << " without trades skipped, in "
               << seconds(history.elapsedMs()) << '\n';
+    if (history.notWhole() > 0)
+        return fail(std::to_string(history.notWhole()) +
+                    " days were not written: their stocks were not all replayed whole (named above); run again to build them");
     return 0;
 }
 

@@ -136,13 +136,9 @@ int runReplayCommand(int argc, char** argv, const std::vector<std::string>& args
     // A partial replay saves nothing and fails, saying what was missing and why.
     if (const int missing = replay.MissingStocks(); missing > 0) {
         const std::string server = client.Host + ":" + std::to_string(client.Port);
-        std::cerr << "tikvane-cli: " << missing << " of " << stocks << " stocks were not replayed whole: ";
-        if (replay.DamagedReplies() > 0)
-            std::cerr << replay.DamagedReplies() << " damaged replies from " << server << " were refused";
-        if (replay.DamagedReplies() > 0 && replay.ConnectionsLost()) std::cerr << ", and ";
-        if (replay.ConnectionsLost())
-            std::cerr << TfrmAnalyzeModel::kConnectionLost << ": every connection to " << server << " was lost";
-        std::cerr << (options->save ? "; nothing was saved\n" : "\n");
+        std::cerr << "tikvane-cli: " << dayText << ": " << missing << " of " << stocks
+                  << " stocks were not replayed whole: " << replay.WhyPartial(server)
+                  << (options->save ? "; nothing was saved\n" : "\n");
         return 1;
     }
     if (stocks == 0) {
