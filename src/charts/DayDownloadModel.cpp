@@ -79,6 +79,12 @@ int TfrmDataDLModel::Download(TTDXManager& client, const std::vector<DayRequest>
         on.Request_DAYS(stock.key, stock.market, 0, kDaysRequested);
     };
     job.answered = [](int, const TTDX_MSG&, bool, TTDXManager&) { return true; };  // one request a stock
+    // A stock the server hangs up on: its file stays, and the download says so.
+    job.gaveUp = [this](int k) {
+        report(m_stocks[static_cast<std::size_t>(k)].key,
+               {DayFileOutcome::KeptOld, 0,
+                "the connection was lost each of the " + std::to_string(QuotePool::kMostTries) + " times it was asked"});
+    };
     job.wire = [this](TTDXManager& extra) {
         extra.OnDecodePacket_DAYS = [this](TCallBackStockInfo& info, std::span<const TTDX_DAYInfo> days, int, int) {
             TDXDecodePacket_DAYS(info, days);
