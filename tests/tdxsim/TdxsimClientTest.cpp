@@ -354,7 +354,14 @@ TEST(TdxsimClient, ManyIdleConnectionsAtAFileLimitLeaveRoomForANewClient) {
     const struct {
         rlim_t files;
         int idle;
-    } cases[] = {{1024, 1100}, {64, 100}};
+    } cases[] = {
+        {1024, 1100},
+#ifndef VEXLORA_SANITIZED
+        // Out of files. Not under the sanitizers: their runtime checks memory through a pipe,
+        // and with no file left for it reports faults that are not there.
+        {64, 100},
+#endif
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.files) + " files, " + std::to_string(c.idle) + " idle connections");
         ASSERT_GE(own.rlim_cur, static_cast<rlim_t>(c.idle + 100));
@@ -369,7 +376,8 @@ TEST(TdxsimClient, ManyIdleConnectionsAtAFileLimitLeaveRoomForANewClient) {
         const Frame request = Frame_DAYS("600489", 1, 0, 10);
         Bytes reply(16);
         ASSERT_TRUE(socketio::writeAll(fd, request.data(), request.size()).isOk());
-        EXPECT_TRUE(socketio::readExactly(fd, reply.data(), 16).isOk());
+        const Status answered = socketio::readExactly(fd, reply.data(), 16);
+        EXPECT_TRUE(answered.isOk()) << answered.message();
         std::cout << "a new client behind " << c.idle << " idle ones was answered in " << clock.elapsed() << " ms\n";
         ::close(fd);
         const QByteArray said = server.waitForError("the one idle longest is closed");

@@ -13,7 +13,7 @@
 #include <charconv>
 #include <cstring>
 #include <ctime>
-#include <iostream>
+#include <cstdio>
 #include <system_error>
 
 #include "SocketIo.h"
@@ -100,7 +100,8 @@ Status TcpListener::listen(const std::string& address, int port) {
 
 void TcpListener::log(std::atomic<long>& count, const std::string& what) {
     const long n = ++count;
-    if (n == 1 || n % 100 == 0) std::cerr << "tdxsim: " << what << " (" << n << " so far)" << std::endl;
+    // Plain stdio: this is said when no file is left, where nothing else should be needed.
+    if (n == 1 || n % 100 == 0) std::fprintf(stderr, "tdxsim: %s (%ld so far)\n", what.c_str(), n);
 }
 
 bool TcpListener::makeRoom(bool full) {
@@ -146,7 +147,7 @@ bool TcpListener::run() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(closed ? 1 : 100));
                 continue;
             }
-            std::cerr << "tdxsim: cannot accept connections: " << std::strerror(error) << std::endl;
+            std::fprintf(stderr, "tdxsim: cannot accept connections: %s\n", std::strerror(error));
             return false;
         }
         const int one = 1;
@@ -167,7 +168,7 @@ bool TcpListener::run() {
         try {
             client.thread = std::thread([this, fd] { clientThread(fd); });
         } catch (const std::system_error& e) {
-            std::cerr << "tdxsim: cannot serve a new connection: " << e.what() << std::endl;
+            std::fprintf(stderr, "tdxsim: cannot serve a new connection: %s\n", e.what());
             m_clients.pop_back();
             ::close(fd);
         }
