@@ -120,6 +120,12 @@ protected:
     static QStringList range() {
         return {QStringLiteral("--from"), text(s_days.front()), QStringLiteral("--to"), text(s_days.back())};
     }
+    // Another folder with the sample files and the suite's trimmed directory.
+    static bool sampleFolder(const QTemporaryDir& folder) {
+        if (!TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()})) return false;
+        sameDirectory(folder);
+        return true;
+    }
     // The suite's trimmed directory in another folder.
     static void sameDirectory(const QTemporaryDir& folder) {
         std::filesystem::copy_file(std::filesystem::path(s_folder->path().toStdString()) / "band.bin",
@@ -202,8 +208,7 @@ TEST_F(HistoryEndToEnd, ARangeAlreadyBuiltFetchesNothing) {
 TEST_F(HistoryEndToEnd, ABuildStoppedByCtrlCAndRunAgainEqualsOneUninterruptedBuild) {
     ASSERT_EQ(s_clean.exitCode, 0);
     QTemporaryDir folder;
-    ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
-    sameDirectory(folder);
+    ASSERT_TRUE(sampleFolder(folder));
     QProcess p;
     p.start(BuildPath(TIKVANE_CLI_PATH), args(folder, "build") + range());
     ASSERT_TRUE(p.waitForStarted());
@@ -234,8 +239,7 @@ TEST_F(HistoryEndToEnd, ABuildStoppedByCtrlCAndRunAgainEqualsOneUninterruptedBui
 TEST_F(HistoryEndToEnd, AWeekdayWithoutTicksIsReportedAndSkipped) {
     const QString friday = text(kServerDate + 1);
     QTemporaryDir folder;
-    ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
-    sameDirectory(folder);
+    ASSERT_TRUE(sampleFolder(folder));
     const CliRun run = cli(args(folder, "build") + QStringList{QStringLiteral("--from"), friday, QStringLiteral("--to"), friday});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(friday.toLatin1() + ": no ticks") && run.err.contains("skipped")) << run.err.toStdString();
@@ -256,8 +260,7 @@ TEST_F(HistoryEndToEnd, AWeekdayWithoutTicksIsReportedAndSkipped) {
 // A second build of a folder while one runs is refused in one line; the first goes on.
 TEST_F(HistoryEndToEnd, TwoBuildsOfOneFolderDoNotRunAtOnce) {
     QTemporaryDir folder;
-    ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
-    sameDirectory(folder);
+    ASSERT_TRUE(sampleFolder(folder));
     QProcess first;
     first.start(BuildPath(TIKVANE_CLI_PATH), args(folder, "build") + range());
     ASSERT_TRUE(first.waitForStarted());
@@ -310,15 +313,13 @@ TEST_F(HistoryEndToEnd, ShowWritesAStocksDaysAsTheDatabaseHoldsThem) {
 TEST_F(HistoryEndToEnd, ImportAddsSavedDaysAndKeepsBuiltOnes) {
     ASSERT_EQ(s_clean.exitCode, 0);
     QTemporaryDir folder;
-    ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
-    sameDirectory(folder);
+    ASSERT_TRUE(sampleFolder(folder));
     const QString built = text(s_days[2]);
     ASSERT_EQ(cli(args(folder, "build") + QStringList{QStringLiteral("--from"), built, QStringLiteral("--to"), built}).exitCode, 0);
     // The saved replays of two days, made elsewhere (a saved replay is a day of its own
     // folder's history too).
     QTemporaryDir elsewhere;
-    ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), elsewhere.path()}));
-    sameDirectory(elsewhere);
+    ASSERT_TRUE(sampleFolder(elsewhere));
     for (const std::uint32_t day : {s_days[1], s_days[2]}) {
         QStringList replay = args(elsewhere, "build").mid(2) + QStringList{QStringLiteral("--date"), text(day), QStringLiteral("--save")};
         replay.prepend(QStringLiteral("replay"));
@@ -371,8 +372,7 @@ TEST_F(HistoryEndToEnd, AForeignOrDamagedOrLockedDatabaseIsOneLineNamingTheFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir folder;
-        ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
-        sameDirectory(folder);
+        ASSERT_TRUE(sampleFolder(folder));
         std::string bytes = good;
         if (c.bytes) c.bytes(bytes);
         std::ofstream(database(folder), std::ios::binary) << bytes;
@@ -427,8 +427,7 @@ TEST_F(HistoryEndToEnd, AForeignOrDamagedOrLockedDatabaseIsOneLineNamingTheFile)
 TEST_F(HistoryEndToEnd, TheChartsFlowPaneAndTheAnalysisFilesReadTheBuiltDays) {
     ASSERT_EQ(s_clean.exitCode, 0);
     QTemporaryDir folder;
-    ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
-    sameDirectory(folder);
+    ASSERT_TRUE(sampleFolder(folder));
     std::filesystem::copy_file(database(*s_folder), database(folder));
     const auto columns = FlowTableColumnNames();
     const auto net = static_cast<std::size_t>(std::find(columns.begin(), columns.end(), "net") - columns.begin());
@@ -512,8 +511,7 @@ TEST_F(HistoryEndToEnd, ALyingServerWritesNoFalseDayAndARerunBuildsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir folder;
-        ASSERT_TRUE(TdxsimProcess::run({QStringLiteral("--write-sample"), folder.path()}));
-        sameDirectory(folder);
+        ASSERT_TRUE(sampleFolder(folder));
         DamagingProxy proxy(s_server->port(), CMD_HISTORY_DEALS, c.damage, c.lie);
         QStringList build = args(folder, "build") + QStringList{QStringLiteral("--from"), dayText, QStringLiteral("--to"), dayText};
         build[build.indexOf(QStringLiteral("--port")) + 1] = QString::number(proxy.port());
